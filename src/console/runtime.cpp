@@ -1,0 +1,193 @@
+// Start, end and fatal errors: the frame around the converter.
+#include <dlfcn.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "console/console.h"
+
+namespace talvexor {
+namespace {
+
+struct MessageRow {
+  uint16_t code;
+  std::string_view text;
+};
+
+// Searched from the first row; the first row with the code gives the text.
+constexpr std::array kMessageTable{
+    MessageRow{0x1002, "Syntax error"},
+    MessageRow{0x1005, "Illegal function call"},
+    MessageRow{0x1006, "Overflow"},
+    MessageRow{0x1007, "Out of memory"},
+    MessageRow{0x1009, "Subscript out of range"},
+    MessageRow{0x100B, "Division by zero"},
+    MessageRow{0x100D, "Type mismatch"},
+    MessageRow{0x100E, "Out of string space"},
+    MessageRow{0x10FF, "Unprintable error"},
+    MessageRow{0x8000, "Redo from start"},
+    MessageRow{0x8007, "Hit any key to return to system"},
+    MessageRow{0x8008, " in "},
+    MessageRow{0x800B, "module "},
+    MessageRow{0x800C, " at address "},
+    MessageRow{0x800D, "*Break*"},
+    MessageRow{0x9000, "Internal error"},
+    MessageRow{0x9800, "Requires DOS 2.10 or later"},
+    MessageRow{0x9A00, "Low-level failure"},
+};
+
+// The busy count-down of the hold prompt: 200 rounds of 1000 steps.
+void HoldPause() {
+  for (int round = 0; round < 200; ++round) {
+    volatile int step = 1000;
+    while (step > 0) {
+      const int next = step - 1;
+      step = next;
+    }
+  }
+}
+
+}  // namespace
+
+std::string_view MessageText(uint16_t code) {
+  if (code < 0x100) code = static_cast<uint16_t>(0x1000 + code);
+  for (const MessageRow& row : kMessageTable) {
+    if (row.code == code) return row.text;
+  }
+  return MessageText(message::kUnprintableError);
+}
+
+ErrorAddress ErrorAddressOf(const void* return_point) {
+  auto address = reinterpret_cast<uintptr_t>(return_point);
+  Dl_info info{};
+  if (dladdr(return_point, &info) != 0 && info.dli_fbase != nullptr) {
+    address -= reinterpret_cast<uintptr_t>(info.dli_fbase);
+  }
+  return ErrorAddress{static_cast<uint16_t>(address >> 16), static_cast<uint16_t>(address)};
+}
+
+int Console::Run(const std::function<void()>& main_routine) {
+  try {
+    try {
+      main_routine();
+    } catch (const FloatingPointTrap& trap) {
+      RaiseError(trap.error, ErrorAddressOf(trap.return_point));
+    }
+    EndProgram();
+  } catch (const ProgramExit& exit) {
+    return exit.status;
+  }
+}
+
+void Console::EndProgram() {
+  error_code_ = 0;
+  TerminateProgram();
+}
+
+void Console::TerminateProgram() {
+  if (!terminated_) {
+    terminated_ = true;
+    if (error_code_ < 0x9800) {
+      if (error_code_ != 0) HoldPrompt();
+      // Hand the display back: row R blank, the cursor shown where the console's cursor is.
+      screen_.BlankBottomRow();
+      if (screen_.pending_wrap()) screen_.PlaceCursor(screen_.cursor_row(), screen_.width());
+      terminal_.Restore(screen_);
+    }
+  }
+  throw ProgramExit{0};
+}
+
+void Console::RaiseError(uint16_t error, ErrorAddress address) {
+  error_code_ = error;
+  SetFloatControlWord();
+  char digits[10];
+  std::snprintf(digits, sizeof digits, "%04X:%04X", address.segment, address.offset);
+  ReportLineEnd();
+  WriteMessage(error);
+  WriteMessage(message::kIn);
+  WriteMessage(message::kModule);
+  WriteReportBytes(kModuleName);
+  WriteMessage(message::kAtAddress);
+  WriteReportBytes(digits);
+  ReportLineEnd();
+  TerminateProgram();
+}
+
+void Console::BreakProgram() {
+  terminal_.DiscardKeystrokes();
+  error_code_ = kBreakErrorCode;
+  WriteMessage(message::kBreak);
+  TerminateProgram();
+}
+
+void Console::HoldPrompt() {
+  if (input_redirected_ || output_redirected_) return;
+  ReportLineEnd();
+  WriteMessage(message::kHitAnyKey);
+  HoldPause();
+  terminal_.DiscardKeystrokes();
+  terminal_.Present(screen_);
+  (void)terminal_.ReadKeystroke();  // any keystroke, or the keyboard gone: both end the hold
+  ReportLineEnd();
+}
+
+void Console::WriteMessage(uint16_t code) { WriteReportBytes(MessageText(code)); }
+
+// Output of the operating system, not of the console writer: to standard output when it is
+// redirected, otherwise onto the screen at the screen cursor, wrapping at once after column W
+// and scrolling the whole screen below row R.
+void Console::WriteReportBytes(std::string_view bytes) {
+  if (output_redirected_) {
+    terminal_.WriteOutput(bytes);
+    return;
+  }
+  if (!report_active_) {
+    report_active_ = true;
+    report_row_ = screen_.cursor_row();
+    report_column_ = std::min(screen_.cursor_column(), screen_.width());
+  }
+  for (const char c : bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte == 0x0D) {
+      report_column_ = 1;
+      continue;
+    }
+    if (byte == 0x0A) {
+      if (report_row_ == screen_.height()) {
+        screen_.ScrollWholeScreen();
+      } else {
+        ++report_row_;
+      }
+      continue;
+    }
+    if (byte == 0x07) {
+      screen_.Bell();
+      continue;
+    }
+    screen_.at(report_row_, report_column_).glyph = byte;
+    if (++report_column_ > screen_.width()) {
+      report_column_ = 1;
+      if (report_row_ == screen_.height()) {
+        screen_.ScrollWholeScreen();
+      } else {
+        ++report_row_;
+      }
+    }
+  }
+  // Until the next line end, the console's cursor follows the written text.
+  screen_.PlaceCursor(screen_.cursor_row(), report_column_);
+}
+
+// A report's line end: CR LF as output of the operating system, and the console's own cursor
+// to column 1 of the next row, never below the bottom row of the viewport.
+void Console::ReportLineEnd() {
+  WriteReportBytes("\r\n");
+  if (output_redirected_) return;
+  const int row = screen_.cursor_row();
+  const int bottom = screen_.viewport_bottom();
+  screen_.PlaceCursor(row >= bottom ? bottom : row + 1, 1);
+}
+
+}  // namespace talvexor

@@ -1,0 +1,41 @@
+// The one way from the console services to the outside world. The program's terminal lives in
+// src/platform; tests put an in-memory terminal with scripted keystrokes in its place.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "console/keystroke.h"
+#include "console/text_screen.h"
+
+namespace talvexor {
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  /// Brings the terminal up to date with the screen model: its cells, its cursor (position and
+  /// shape) and the bells not yet sounded. Called before every wait and at the end.
+  virtual void Present(const TextScreen& screen) = 0;
+
+  /// True when a keystroke can be taken at once.
+  virtual bool KeystrokeWaiting() = 0;
+  /// Takes the next keystroke, waiting for one when none is waiting. Empty when the keyboard
+  /// has gone away (the terminal was closed): the program then ends.
+  virtual std::optional<Keystroke> ReadKeystroke() = 0;
+  /// Gives the processor up until a keystroke may be waiting (or the keyboard has gone away).
+  virtual void AwaitInput() = 0;
+  /// Drops every keystroke that is waiting.
+  virtual void DiscardKeystrokes() = 0;
+
+  /// Redirected standard input: one byte, waiting for it; empty at the end of the input.
+  virtual std::optional<uint8_t> ReadInputByte() = 0;
+  /// Standard output, for console writes while it is redirected and for reports.
+  virtual void WriteOutput(std::string_view bytes) = 0;
+
+  /// Hands the terminal back as it was found; the screen model is shown once more first.
+  virtual void Restore(const TextScreen& screen) = 0;
+};
+
+}  // namespace talvexor

@@ -1,0 +1,157 @@
+#include "console/text_screen.h"
+
+#include <algorithm>
+
+namespace talvexor {
+
+TextScreen::TextScreen(int width, int height)
+    : width_(std::max(width, 1)),
+      height_(std::max(height, 2)),
+      cells_(static_cast<size_t>(width_) * static_cast<size_t>(height_)) {}
+
+void TextScreen::PlaceCursor(int row, int column) {
+  row_ = row;
+  column_ = column;
+}
+
+void TextScreen::BlankRow(int row) {
+  std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(Index(row, 1)), width_, Cell{});
+}
+
+void TextScreen::Clear() {
+  for (int row = 1; row < height_; ++row) BlankRow(row);
+  DrawBottomRow();
+  row_ = 1;
+  column_ = 1;
+  shape_ = CursorShape::kHidden;
+}
+
+void TextScreen::DrawBottomRow() {
+  BlankRow(height_);
+  if (!key_line_) return;
+  // W / 8 entries of eight columns: the key's number, an empty label, a blank.
+  for (int key = 1; key <= width_ / 8; ++key) {
+    const std::string number = std::to_string(key);
+    const int column = (key - 1) * 8 + 1;
+    for (size_t i = 0; i < number.size(); ++i) {
+      at(height_, column + static_cast<int>(i)).glyph = static_cast<uint8_t>(number[i]);
+    }
+  }
+}
+
+void TextScreen::BlankBottomRow() { BlankRow(height_); }
+
+void TextScreen::ScrollViewport() {
+  const int bottom = viewport_bottom();
+  if (bottom > 1) {
+    std::copy(cells_.begin() + static_cast<std::ptrdiff_t>(Index(2, 1)),
+              cells_.begin() + static_cast<std::ptrdiff_t>(Index(bottom + 1, 1)),
+              cells_.begin());
+  }
+  BlankRow(bottom);
+  ++scroll_count_;
+}
+
+void TextScreen::ScrollWholeScreen() {
+  std::copy(cells_.begin() + width_, cells_.end(), cells_.begin());
+  BlankRow(height_);
+  ++scroll_count_;
+}
+
+void TextScreen::LineEnd() {
+  int row = row_;
+  if (row >= height_) row = height_ - 1;
+  if (row == viewport_bottom()) {
+    ScrollViewport();
+    row_ = viewport_bottom();
+  } else {
+    row_ = row + 1;
+  }
+  column_ = 1;
+}
+
+void TextScreen::FitCheck(size_t n) {
+  if (n == 0) return;
+  const bool fits = n < 256 && static_cast<long>(n) <= width_ - (column_ - 1);
+  if (!fits && column_ > 1) LineEnd();
+}
+
+void TextScreen::WriteGlyph(uint8_t byte) {
+  if (pending_wrap()) LineEnd();
+  at(row_, column_) = Cell{byte, kDisplayAttribute};
+  ++column_;
+}
+
+void TextScreen::WriteByte(uint8_t byte) {
+  const bool in_viewport = row_ <= viewport_bottom();
+  switch (byte) {
+    case 0x07:
+      Bell();
+      return;
+    case 0x09:
+      do {
+        WriteGlyph(' ');
+      } while ((column_ - 1) % 8 != 0);
+      return;
+    case 0x0A:
+    case 0x0D:
+      LineEnd();
+      return;
+    case 0x0B:
+      row_ = 1;
+      column_ = 1;
+      return;
+    case 0x0C:
+      Clear();
+      return;
+    case 0x1C:  // right
+      if (column_ < width_) {
+        ++column_;
+      } else if (in_viewport && row_ < viewport_bottom()) {
+        ++row_;
+        column_ = 1;
+      }
+      return;
+    case 0x1D:  // left
+      if (column_ > 1) {
+        column_ = std::min(column_ - 1, width_);
+      } else if (in_viewport && row_ > 1) {
+        --row_;
+        column_ = width_;
+      }
+      return;
+    case 0x1E:  // up
+      if (in_viewport && row_ > 1) --row_;
+      return;
+    case 0x1F:  // down
+      if (in_viewport && row_ < viewport_bottom()) ++row_;
+      return;
+    default:
+      WriteGlyph(byte);
+  }
+}
+
+void TextScreen::StepBack() {
+  if (column_ > 1) {
+    --column_;
+  } else if (row_ > 1) {
+    --row_;
+    column_ = width_;
+  }
+}
+
+std::string TextScreen::RowBytes(int row) const {
+  std::string bytes(static_cast<size_t>(width_), ' ');
+  for (int column = 1; column <= width_; ++column) {
+    bytes[static_cast<size_t>(column - 1)] = static_cast<char>(at(row, column).glyph);
+  }
+  return bytes;
+}
+
+std::string TextScreen::RowText(int row) const {
+  std::string bytes = RowBytes(row);
+  bytes.erase(bytes.find_last_not_of(' ') + 1);
+  return bytes;
+}
+
+}  // namespace talvexor

@@ -1,0 +1,102 @@
+// The character screen: cells of code page 437 bytes with their attribute, the cursor, the
+// scrolling viewport and the key line. A plain value with no knowledge of any terminal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvexor {
+
+/// Light grey on black: the attribute of every cell that the console writes, clears or scrolls.
+inline constexpr uint8_t kDisplayAttribute = 0x07;
+
+struct Cell {
+  uint8_t glyph = ' ';
+  uint8_t attribute = kDisplayAttribute;
+
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+/// How the cursor is shown: hidden, or one of the two shapes of line input.
+enum class CursorShape : uint8_t { kHidden, kUnderline, kLowerHalf };
+
+/// W columns by R rows. Rows 1 to R - 1 are the viewport, which scrolls; row R never scrolls.
+/// Rows and columns count from 1; the cursor column may be W + 1, the pending-wrap state.
+class TextScreen {
+ public:
+  explicit TextScreen(int width = 80, int height = 25);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int viewport_bottom() const { return height_ - 1; }
+
+  const Cell& at(int row, int column) const { return cells_[Index(row, column)]; }
+  Cell& at(int row, int column) { return cells_[Index(row, column)]; }
+
+  int cursor_row() const { return row_; }
+  int cursor_column() const { return column_; }
+  /// Places the cursor without any range check against the viewport; column may be W + 1.
+  void PlaceCursor(int row, int column);
+  bool pending_wrap() const { return column_ == width_ + 1; }
+
+  CursorShape cursor_shape() const { return shape_; }
+  void set_cursor_shape(CursorShape shape) { shape_ = shape; }
+
+  /// The flag for the function-key line on row R.
+  bool key_line() const { return key_line_; }
+  void set_key_line(bool on) { key_line_ = on; }
+
+  /// Counts every scroll of the viewport, so that a caller can follow cells that move up.
+  uint64_t scroll_count() const { return scroll_count_; }
+  /// Counts every bell sounded; the terminal sounds the ones it has not yet sounded.
+  uint64_t bell_count() const { return bell_count_; }
+  void Bell() { ++bell_count_; }
+
+  /// Blanks every row (row R shows the key line while it is on); cursor to row 1, column 1.
+  void Clear();
+  /// Row R blank, or the key line while the flag is on; the cursor does not move.
+  void DrawBottomRow();
+  /// Fills row R with blanks, whatever the key line flag says; the cursor does not move.
+  void BlankBottomRow();
+  /// Moves rows 2..R-1 up one row and blanks row R-1; row R stays.
+  void ScrollViewport();
+  /// Moves every row up one and blanks row R (the scroll of output written past the bottom).
+  void ScrollWholeScreen();
+  /// Starts a new line below the cursor's row, scrolling the viewport at its bottom.
+  void LineEnd();
+  /// A LineEnd first when an item of n bytes does not fit on the rest of the cursor's row.
+  void FitCheck(size_t n);
+  /// Puts a byte's glyph at the cursor, whatever the byte: pending wrap, then the cell.
+  void WriteGlyph(uint8_t byte);
+  /// The byte writer: the interpreted control bytes act; every other byte is a glyph.
+  void WriteByte(uint8_t byte);
+  /// One cell back, from column 1 to column W of the row above; no check against the viewport.
+  void StepBack();
+
+  /// The glyph bytes of one row, for tests and dumps (no attribute).
+  std::string RowBytes(int row) const;
+  /// A row as text with trailing blanks removed, for assertions on whole screens.
+  std::string RowText(int row) const;
+
+ private:
+  size_t Index(int row, int column) const {
+    return static_cast<size_t>(row - 1) * static_cast<size_t>(width_) +
+           static_cast<size_t>(column - 1);
+  }
+  void BlankRow(int row);
+
+  int width_;
+  int height_;
+  std::vector<Cell> cells_;
+  int row_ = 1;
+  int column_ = 1;
+  CursorShape shape_ = CursorShape::kHidden;
+  bool key_line_ = false;
+  uint64_t scroll_count_ = 0;
+  uint64_t bell_count_ = 0;
+};
+
+}  // namespace talvexor
