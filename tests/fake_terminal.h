@@ -1,0 +1,85 @@
+// An in-memory terminal for tests: scripted keystrokes in, standard output captured, and the
+// screen model as the terminal would show it.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/terminal.h"
+
+namespace talvexor::testing {
+
+/// Thrown when the program waits for a keystroke that the script does not have.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("the program waited for a keystroke past the script") {}
+};
+
+class FakeTerminal : public Terminal {
+ public:
+  /// Keystrokes the keyboard will deliver, in order.
+  std::deque<Keystroke> keys;
+  /// Bytes of redirected standard input.
+  std::deque<uint8_t> input;
+  /// When set, the keyboard goes away once the script is used up instead of throwing.
+  bool hang_up_at_end = false;
+  /// Everything written to standard output.
+  std::string output;
+  int presents = 0;
+  int restores = 0;
+  int discards = 0;
+  std::optional<TextScreen> restored_screen;
+
+  void Type(std::string_view text) {
+    for (char c : text) keys.push_back(Keystroke{static_cast<uint8_t>(c), 0});
+  }
+  void Press(uint8_t scan_code) { keys.push_back(Keystroke{0, scan_code}); }
+
+  void Present(const TextScreen&) override { ++presents; }
+  bool KeystrokeWaiting() override { return !keys.empty() || hang_up_at_end; }
+  std::optional<Keystroke> ReadKeystroke() override {
+    if (keys.empty()) {
+      if (hang_up_at_end) return std::nullopt;
+      throw ScriptExhausted();
+    }
+    const Keystroke k = keys.front();
+    keys.pop_front();
+    return k;
+  }
+  void AwaitInput() override {
+    if (keys.empty() && !hang_up_at_end) throw ScriptExhausted();
+  }
+  void DiscardKeystrokes() override { ++discards; }
+  std::optional<uint8_t> ReadInputByte() override {
+    if (input.empty()) return std::nullopt;
+    const uint8_t b = input.front();
+    input.pop_front();
+    return b;
+  }
+  void WriteOutput(std::string_view bytes) override { output.append(bytes); }
+  void Restore(const TextScreen& screen) override {
+    ++restores;
+    restored_screen = screen;
+  }
+};
+
+/// A console on an 80 by 25 screen (or another size) over a fake terminal.
+struct ConsoleFixture {
+  explicit ConsoleFixture(int width = 80, int height = 25, bool input_redirected = false,
+                          bool output_redirected = false)
+      : console(terminal, TextScreen(width, height), input_redirected, output_redirected) {}
+
+  /// Runs a routine inside the frame and returns the exit status, or -1 if it returned.
+  template <typename F>
+  int RunToEnd(F&& routine) {
+    return console.Run([&] { routine(); });
+  }
+
+  FakeTerminal terminal;
+  Console console;
+};
+
+}  // namespace talvexor::testing
