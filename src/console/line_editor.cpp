@@ -1,0 +1,394 @@
+// The line editor. The text lives in a buffer of at most 255 bytes; the screen shows byte i in
+// the cell i cells after the start cell, which moves up with every scroll of the viewport. Every
+// change is shown by writing the cells again from the first changed byte, so the cells always
+// show the text whatever happened before.
+#include "console/line_editor.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace talvexor {
+namespace {
+
+constexpr size_t kMaxLength = 255;
+constexpr size_t kGroupSize = 16;
+
+/// What a keystroke does, by the key table.
+enum class Action : uint8_t {
+  kType,
+  kEnter,
+  kBackspace,
+  kDelete,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kWordLeft,
+  kWordRight,
+  kDeleteToEnd,
+  kDeleteAll,
+  kTab,
+  kSwitchInsert,
+  kSwitchKeyLine,
+  kBreak,
+  kBell,
+  kNothing,
+};
+
+/// A key's action, and whether InsertMode is switched off before it.
+struct KeyRule {
+  Action action;
+  bool insert_off;
+};
+
+constexpr KeyRule kTyped{Action::kType, false};
+
+KeyRule RuleOfCharacter(uint8_t c) {
+  switch (c) {
+    case 0x0D:
+      return {Action::kEnter, true};  // Enter, Ctrl+M
+    case 0x08:
+      return {Action::kBackspace, false};  // Backspace, Ctrl+H
+    case 0x1D:
+      return {Action::kLeft, true};  // Ctrl+]
+    case 0x1C:
+      return {Action::kRight, true};  // Ctrl+Backslash
+    case 0x0B:
+      return {Action::kHome, true};  // Ctrl+K
+    case 0x0E:
+      return {Action::kEnd, true};  // Ctrl+N
+    case 0x02:
+      return {Action::kWordLeft, true};  // Ctrl+B
+    case 0x06:
+      return {Action::kWordRight, true};  // Ctrl+F
+    case 0x05:
+      return {Action::kDeleteToEnd, true};  // Ctrl+E
+    case 0x1B:                              // Esc
+    case 0x15:
+      return {Action::kDeleteAll, true};  // Ctrl+U
+    case 0x09:
+      return {Action::kTab, false};  // Tab, Ctrl+I
+    case 0x12:
+      return {Action::kSwitchInsert, false};  // Ctrl+R
+    case 0x14:
+      return {Action::kSwitchKeyLine, false};  // Ctrl+T
+    case 0x0A:
+      return {Action::kNothing, true};  // Ctrl+J, Ctrl+Enter
+    case 0x03:
+      return {Action::kBreak, false};  // Ctrl+C, Ctrl+Break
+    case 0x07:                         // Ctrl+G
+    case 0x0C:                         // Ctrl+L
+    case 0x1E:                         // Ctrl+^
+    case 0x1F:
+      return {Action::kBell, false};  // Ctrl+_
+    default:
+      return kTyped;  // 0x20..0xFF and the remaining control bytes
+  }
+}
+
+KeyRule RuleOfScan(uint8_t s) {
+  switch (s) {
+    case scan::kDel:
+      return {Action::kDelete, false};
+    case scan::kLeft:
+      return {Action::kLeft, true};
+    case scan::kRight:
+      return {Action::kRight, true};
+    case scan::kHome:
+      return {Action::kHome, true};
+    case scan::kEnd:
+      return {Action::kEnd, true};
+    case scan::kCtrlLeft:
+      return {Action::kWordLeft, true};
+    case scan::kCtrlRight:
+      return {Action::kWordRight, true};
+    case scan::kCtrlEnd:
+      return {Action::kDeleteToEnd, true};
+    case scan::kIns:
+      return {Action::kSwitchInsert, false};
+    case scan::kUp:
+    case scan::kDown:
+    case scan::kCtrlHome:
+    case scan::kCtrlPgDn:
+    case scan::kPgUp:
+    case scan::kPgDn:
+    case scan::kShiftTab:
+    case scan::kCtrl2:
+    case scan::kCtrlPrtSc:
+    case scan::kCtrlPgUp:
+      return {Action::kBell, false};
+    default:
+      break;
+  }
+  const bool bell = (s >= scan::kAlt1 && s <= scan::kAltEquals) ||   // Alt+1..Alt+equals
+                    (s >= scan::kShiftF1 && s <= 0x71) ||            // F1..F10 with a shift
+                    (s >= scan::kShiftF11 && s <= scan::kAltF12) ||  // F11, F12 with a shift
+                    (s >= 0x10 && s <= 0x19) || (s >= 0x1E && s <= 0x26) ||
+                    (s >= 0x2C && s <= 0x32);  // Alt with a letter
+  // F1..F12 alone, and every other key without a character, do nothing.
+  return {bell ? Action::kBell : Action::kNothing, false};
+}
+
+KeyRule RuleOf(Keystroke k) {
+  if (k.character == 0 && k.scan == 0) return {Action::kBreak, false};  // Ctrl+Break left over
+  if (k.character != 0) return RuleOfCharacter(k.character);
+  return RuleOfScan(k.scan);
+}
+
+bool IsWordByte(uint8_t b) {
+  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+
+class LineEditor {
+ public:
+  explicit LineEditor(Console& console)
+      : console_(console), screen_(console.screen()), width_(screen_.width()) {
+    // A cursor in the pending-wrap state first moves to column 1 of the next row.
+    if (screen_.pending_wrap()) {
+      Glyph(' ');
+      console_.StepBack();
+    }
+    base_row_ = screen_.cursor_row();
+    start_column_ = screen_.cursor_column();
+    // A line that starts on row R keeps its first row there; row R never scrolls, and the rows
+    // that follow are laid out in the viewport from its bottom row on.
+    if (base_row_ == screen_.height()) {
+      first_row_pinned_ = true;
+      base_row_ = screen_.height() - 1;
+    }
+  }
+
+  std::string Run() {
+    for (;;) {
+      if (group_length_ > 0 && !console_.KeystrokeWaiting()) PutGroup();
+      console_.ShowCursor(insert_mode_ ? CursorShape::kLowerHalf : CursorShape::kUnderline);
+      Keystroke key;
+      try {
+        key = console_.WaitForKeystroke();
+      } catch (...) {
+        console_.HideCursor();
+        throw;
+      }
+      console_.HideCursor();
+
+      const KeyRule rule = RuleOf(key);
+      if (rule.action == Action::kType) {
+        if (group_length_ == kGroupSize) PutGroup();
+        group_[group_length_++] = key.character;
+        continue;
+      }
+      PutGroup();
+      if (rule.insert_off) insert_mode_ = false;
+      if (rule.action == Action::kEnter) break;
+      Perform(rule.action);
+    }
+    if (console_.output_redirected()) console_.terminal().WriteOutput(text_);
+    return text_;
+  }
+
+ private:
+  struct CellPosition {
+    int row;
+    int column;
+  };
+
+  void Perform(Action action) {
+    const size_t length = text_.size();
+    switch (action) {
+      case Action::kBackspace:
+        if (length == 0) return;
+        if (cursor_ == 0) {
+          Erase(0, 1, 0);
+        } else {
+          Erase(cursor_ - 1, 1, cursor_ - 1);
+        }
+        return;
+      case Action::kDelete:
+        if (cursor_ < length) Erase(cursor_, 1, cursor_);
+        return;
+      case Action::kLeft:
+        MoveTo(cursor_ > 0 ? cursor_ - 1 : 0);
+        return;
+      case Action::kRight:
+        if (cursor_ < length) {
+          MoveTo(cursor_ + 1);
+        } else {
+          PutBytes(" ", 1);
+        }
+        return;
+      case Action::kHome:
+        MoveTo(0);
+        return;
+      case Action::kEnd:
+        MoveTo(length);
+        return;
+      case Action::kWordLeft: {
+        size_t p = cursor_;
+        while (p > 0 && !IsWordByte(Byte(p - 1))) --p;
+        while (p > 0 && IsWordByte(Byte(p - 1))) --p;
+        MoveTo(p);
+        return;
+      }
+      case Action::kWordRight: {
+        size_t p = cursor_;
+        while (p < length && IsWordByte(Byte(p))) ++p;
+        while (p < length && !IsWordByte(Byte(p))) ++p;
+        MoveTo(p);
+        return;
+      }
+      case Action::kDeleteToEnd:
+        if (cursor_ < length) {
+          Erase(cursor_, length - cursor_, cursor_);
+        } else {
+          MoveTo(cursor_);
+        }
+        return;
+      case Action::kDeleteAll:
+        if (length > 0) {
+          Erase(0, length, 0);
+        } else {
+          MoveTo(0);
+        }
+        return;
+      case Action::kTab: {
+        static constexpr char kBlanks[] = "        ";
+        PutBytes(kBlanks, 8 - cursor_ % 8);
+        return;
+      }
+      case Action::kSwitchInsert:
+        insert_mode_ = !insert_mode_;
+        return;
+      case Action::kSwitchKeyLine:
+        console_.SwitchKeyLine();
+        return;
+      case Action::kBreak:
+        // The report stands just after the text: the cursor goes to its end first.
+        MoveTo(length);
+        console_.BreakProgram();
+        return;
+      case Action::kBell:
+        console_.Bell();
+        return;
+      case Action::kType:
+      case Action::kEnter:
+      case Action::kNothing:
+        return;
+    }
+  }
+
+  uint8_t Byte(size_t i) const { return static_cast<uint8_t>(text_[i]); }
+
+  void PutGroup() {
+    if (group_length_ == 0) return;
+    const size_t n = group_length_;
+    group_length_ = 0;
+    PutBytes(reinterpret_cast<const char*>(group_), n);
+  }
+
+  /// Types n bytes at the cursor as one change: inserted or replacing, as InsertMode says. A
+  /// group that would take the text past its limit is dropped whole, with the bell.
+  void PutBytes(const char* bytes, size_t n) {
+    const size_t old_length = text_.size();
+    const size_t from = cursor_;
+    if (insert_mode_) {
+      if (old_length + n > kMaxLength) {
+        console_.Bell();
+        return;
+      }
+      text_.insert(from, bytes, n);
+    } else {
+      if (from + n > kMaxLength) {
+        console_.Bell();
+        return;
+      }
+      text_.replace(from, std::min(n, old_length - from), bytes, n);
+    }
+    ShowChange(from, old_length, from + n);
+  }
+
+  /// Deletes n bytes at position `at` and puts the cursor at `cursor`.
+  void Erase(size_t at, size_t n, size_t cursor) {
+    const size_t old_length = text_.size();
+    text_.erase(at, n);
+    ShowChange(at, old_length, cursor);
+  }
+
+  void MoveTo(size_t position) { ShowChange(text_.size(), text_.size(), position); }
+
+  /// Writes the cells from the first changed byte to the end of the text, blanks those that the
+  /// text no longer covers, and takes the cursor to its cell.
+  void ShowChange(size_t first_changed, size_t old_length, size_t cursor) {
+    const size_t length = text_.size();
+    for (size_t i = first_changed; i < length; ++i) WriteCell(i, Byte(i));
+    for (size_t i = std::max(first_changed, length); i < old_length; ++i) WriteCell(i, ' ');
+    cursor_ = cursor;
+    CellPosition cell = CellOf(cursor_);
+    // At rest just after a byte in column W: the cell in column 1 of the next row is written
+    // (a blank at the end of the text), scrolling the viewport when that row is below it.
+    if (cursor_ == length && cursor_ > 0 && cell.column == 1) {
+      WriteCell(cursor_, ' ');
+      cell = CellOf(cursor_);
+    }
+    // A cell that has scrolled off the top cannot carry the cursor: it waits on the top row.
+    screen_.PlaceCursor(std::max(cell.row, 1), cell.column);
+  }
+
+  CellPosition CellOf(size_t i) const {
+    const size_t linear = static_cast<size_t>(start_column_ - 1) + i;
+    const int row_offset = static_cast<int>(linear / static_cast<size_t>(width_));
+    const int column = static_cast<int>(linear % static_cast<size_t>(width_)) + 1;
+    if (first_row_pinned_ && row_offset == 0) return {screen_.height(), column};
+    return {base_row_ + row_offset, column};
+  }
+
+  /// Shows byte i of the line (or a blank) in its cell through the glyph write.
+  void WriteCell(size_t i, uint8_t glyph) {
+    const CellPosition cell = CellOf(i);
+    if (cell.row < 1) return;  // scrolled off the top
+    const bool on_row_r = first_row_pinned_ && linear_row(i) == 0;
+    if (cell.row > screen_.viewport_bottom() && !on_row_r) {
+      // The row below the viewport's bottom: the glyph write after column W scrolls it in.
+      if (glyph == ' ' && i >= text_.size() && i != cursor_) return;
+      screen_.PlaceCursor(screen_.viewport_bottom(), width_ + 1);
+    } else {
+      screen_.PlaceCursor(cell.row, cell.column);
+    }
+    Glyph(glyph);
+  }
+
+  int linear_row(size_t i) const {
+    return static_cast<int>((static_cast<size_t>(start_column_ - 1) + i) /
+                            static_cast<size_t>(width_));
+  }
+
+  /// The glyph write, following the start cell up when the viewport scrolls.
+  void Glyph(uint8_t glyph) {
+    const uint64_t scrolls = screen_.scroll_count();
+    console_.WriteGlyph(glyph);
+    base_row_ -= static_cast<int>(screen_.scroll_count() - scrolls);
+  }
+
+  Console& console_;
+  TextScreen& screen_;
+  const int width_;
+  std::string text_;
+  size_t cursor_ = 0;
+  bool insert_mode_ = false;
+  uint8_t group_[kGroupSize] = {};
+  size_t group_length_ = 0;
+  /// The row of the line's first row (its second when the first is pinned to row R) and the
+  /// column of byte 0. The row goes down to 0 and below when the line scrolls off the top.
+  int base_row_ = 1;
+  int start_column_ = 1;
+  bool first_row_pinned_ = false;
+};
+
+}  // namespace
+
+std::string EditLine(Console& console) {
+  return LineEditor(console).Run();
+}
+
+}  // namespace talvexor
