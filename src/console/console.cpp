@@ -11,12 +11,14 @@ Console::Console(Terminal& terminal, TextScreen screen, bool input_redirected,
       input_redirected_(input_redirected),
       output_redirected_(output_redirected) {}
 
-void Console::ClearScreen() { screen_.Clear(); }
+void Console::ClearScreen() {
+  screen_.Clear();
+}
 
 // Not inlined: the return address is the caller's return point, which a fatal error reports.
 __attribute__((noinline)) void Console::SetCursor(int row, int column) {
-  const bool row_ok =
-      (row >= 1 && row <= screen_.viewport_bottom()) || (row == screen_.height() && !screen_.key_line());
+  const bool row_ok = (row >= 1 && row <= screen_.viewport_bottom()) ||
+                      (row == screen_.height() && !screen_.key_line());
   const bool column_ok = column >= 1 && column <= screen_.width();
   if (!row_ok || !column_ok) {
     RaiseError(kErrorIllegalFunctionCall, ErrorAddressOf(__builtin_return_address(0)));

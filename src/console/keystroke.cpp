@@ -3,19 +3,33 @@
 namespace talvexor {
 
 bool HasKeyCode(uint8_t s) {
-  if (s >= scan::kF1 && s <= scan::kF10) return true;           // F1..F10
-  if (s >= scan::kShiftF1 && s <= 0x71) return true;            // Shift, Ctrl, Alt + F1..F10
-  if (s >= scan::kF11 && s <= scan::kAltF12) return true;       // F11, F12 and their variants
-  if (s >= 0x10 && s <= 0x19) return true;                      // Alt+Q..Alt+P
-  if (s >= 0x1E && s <= 0x26) return true;                      // Alt+A..Alt+L
-  if (s >= 0x2C && s <= 0x32) return true;                      // Alt+Z..Alt+M
-  if (s >= scan::kAlt1 && s <= scan::kAltEquals) return true;   // Alt+digits, minus, equals
+  if (s >= scan::kF1 && s <= scan::kF10) return true;          // F1..F10
+  if (s >= scan::kShiftF1 && s <= 0x71) return true;           // Shift, Ctrl, Alt + F1..F10
+  if (s >= scan::kF11 && s <= scan::kAltF12) return true;      // F11, F12 and their variants
+  if (s >= 0x10 && s <= 0x19) return true;                     // Alt+Q..Alt+P
+  if (s >= 0x1E && s <= 0x26) return true;                     // Alt+A..Alt+L
+  if (s >= 0x2C && s <= 0x32) return true;                     // Alt+Z..Alt+M
+  if (s >= scan::kAlt1 && s <= scan::kAltEquals) return true;  // Alt+digits, minus, equals
   switch (s) {
-    case scan::kHome: case scan::kUp: case scan::kPgUp: case scan::kLeft: case scan::kRight:
-    case scan::kEnd: case scan::kDown: case scan::kPgDn: case scan::kIns: case scan::kDel:
-    case scan::kCtrlPrtSc: case scan::kCtrlLeft: case scan::kCtrlRight: case scan::kCtrlEnd:
-    case scan::kCtrlPgDn: case scan::kCtrlHome: case scan::kCtrlPgUp:
-    case scan::kShiftTab: case scan::kCtrl2:
+    case scan::kHome:
+    case scan::kUp:
+    case scan::kPgUp:
+    case scan::kLeft:
+    case scan::kRight:
+    case scan::kEnd:
+    case scan::kDown:
+    case scan::kPgDn:
+    case scan::kIns:
+    case scan::kDel:
+    case scan::kCtrlPrtSc:
+    case scan::kCtrlLeft:
+    case scan::kCtrlRight:
+    case scan::kCtrlEnd:
+    case scan::kCtrlPgDn:
+    case scan::kCtrlHome:
+    case scan::kCtrlPgUp:
+    case scan::kShiftTab:
+    case scan::kCtrl2:
       return true;
     default:
       return false;

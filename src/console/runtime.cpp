@@ -133,7 +133,9 @@ void Console::HoldPrompt() {
   ReportLineEnd();
 }
 
-void Console::WriteMessage(uint16_t code) { WriteReportBytes(MessageText(code)); }
+void Console::WriteMessage(uint16_t code) {
+  WriteReportBytes(MessageText(code));
+}
 
 // Output of the operating system, not of the console writer: to standard output when it is
 // redirected, otherwise onto the screen at the screen cursor, wrapping at once after column W

@@ -39,14 +39,15 @@ void TextScreen::DrawBottomRow() {
   }
 }
 
-void TextScreen::BlankBottomRow() { BlankRow(height_); }
+void TextScreen::BlankBottomRow() {
+  BlankRow(height_);
+}
 
 void TextScreen::ScrollViewport() {
   const int bottom = viewport_bottom();
   if (bottom > 1) {
     std::copy(cells_.begin() + static_cast<std::ptrdiff_t>(Index(2, 1)),
-              cells_.begin() + static_cast<std::ptrdiff_t>(Index(bottom + 1, 1)),
-              cells_.begin());
+              cells_.begin() + static_cast<std::ptrdiff_t>(Index(bottom + 1, 1)), cells_.begin());
   }
   BlankRow(bottom);
   ++scroll_count_;

@@ -22,10 +22,18 @@ std::string BoxLine(char left, char fill, char right) {
 std::string BoxText(std::string_view interior) {
   return std::string(4, ' ') + kVertical + std::string(interior) + kVertical;
 }
-std::string TopBorder() { return BoxLine(kTopLeft, kHorizontal, kTopRight); }
-std::string Separator() { return BoxLine(kTeeRight, kHorizontal, kTeeLeft); }
-std::string BlankBoxLine() { return BoxLine(kVertical, ' ', kVertical); }
-std::string BottomBorder() { return BoxLine(kBottomLeft, kHorizontal, kBottomRight); }
+std::string TopBorder() {
+  return BoxLine(kTopLeft, kHorizontal, kTopRight);
+}
+std::string Separator() {
+  return BoxLine(kTeeRight, kHorizontal, kTeeLeft);
+}
+std::string BlankBoxLine() {
+  return BoxLine(kVertical, ' ', kVertical);
+}
+std::string BottomBorder() {
+  return BoxLine(kBottomLeft, kHorizontal, kBottomRight);
+}
 
 }  // namespace
 

@@ -1,0 +1,183 @@
+#include "converter/converter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_terminal.h"
+
+namespace talvexor {
+namespace {
+
+using testing::ConsoleFixture;
+using testing::ScriptExhausted;
+
+const std::string kTop = "    \xC9" + std::string(69, '\xCD') + "\xBB";
+const std::string kSeparator = "    \xCC" + std::string(69, '\xCD') + "\xB9";
+const std::string kBlank = "    \xBA" + std::string(69, ' ') + "\xBA";
+const std::string kBottom = "    \xC8" + std::string(69, '\xCD') + "\xBC";
+std::string Boxed(const std::string& interior) {
+  return "    \xBA" + interior + "\xBA";
+}
+
+// The menu screen as the user sees it, written out whole.
+const std::string kMenuRows[13] = {
+    kTop,
+    Boxed("       Select by pressing desired function key:                      "),
+    kSeparator,
+    kBlank,
+    Boxed(" [F1]  Convert fractional coordinate to degrees, minute, seconds     "),
+    Boxed("       (Converts 32.50834 to 32 degree 30 minute 30 second notation) "),
+    kBlank,
+    Boxed(" [F2]  Convert degrees, minute, seconds coordinate to frational      "),
+    Boxed("       (Converts 32 degree 30 minute 30 second to 32.50834 notation) "),
+    kBlank,
+    Boxed(" [F3]  End program.                                                  "),
+    kBlank,
+    kBottom,
+};
+
+std::string Pad(const std::string& row) {
+  return row + std::string(80 - row.size(), ' ');
+}
+
+void ExpectMenu(const TextScreen& s) {
+  for (int row = 1; row <= 13; ++row) EXPECT_EQ(s.RowBytes(row), Pad(kMenuRows[row - 1])) << row;
+}
+
+void ExpectPanel(const TextScreen& s) {
+  EXPECT_EQ(s.RowBytes(15), Pad(kTop));
+  for (int row = 16; row <= 21; ++row) EXPECT_EQ(s.RowBytes(row), Pad(kBlank)) << row;
+  EXPECT_EQ(s.RowBytes(22),
+            Pad(Boxed("   Press any key to continue...                                      ")));
+  EXPECT_EQ(s.RowBytes(23), Pad(kBottom));
+}
+
+// Runs the converter until the script runs out and returns the screen it then shows.
+struct ConverterRun {
+  ConsoleFixture f;
+  ConverterState state;
+  bool ended = false;
+  int status = -1;
+
+  void Run() {
+    try {
+      status = f.console.Run([&] { RunConverter(f.console, state); });
+      ended = true;
+    } catch (const ScriptExhausted&) {
+    }
+  }
+  const TextScreen& screen() const { return f.console.screen(); }
+};
+
+TEST(Menu, BoxLinesAreSeventyFiveBytes) {
+  for (const std::string& row : kMainMenu) EXPECT_EQ(row.size(), 75u);
+  for (const std::string& row : kKeyPanel) EXPECT_EQ(row.size(), 75u);
+}
+
+TEST(Menu, DrawnByteForByteWithCursorOnRow14) {
+  ConverterRun run;
+  run.Run();
+  ExpectMenu(run.screen());
+  for (int row = 14; row <= 25; ++row) EXPECT_EQ(run.screen().RowText(row), "") << row;
+  EXPECT_EQ(run.screen().cursor_row(), 14);
+  EXPECT_EQ(run.screen().cursor_column(), 1);
+  EXPECT_EQ(run.screen().cursor_shape(), CursorShape::kHidden);
+  EXPECT_FALSE(run.ended);
+}
+
+// Keys that mean nothing at the menu are dropped without a redraw; F1 is still honoured next.
+TEST(Menu, OtherKeysDoNothing) {
+  ConverterRun run;
+  run.f.terminal.Type(";<=\x1B\r a\x03");
+  for (const uint8_t scan : {0x3E, 0x44, 0x85, 0x86, 0x48, 0x4B, 0x54, 0x5E, 0x68, 0x10}) {
+    run.f.terminal.Press(scan);
+  }
+  run.f.terminal.keys.push_back({0, 0});  // Ctrl+Break
+  run.Run();
+  ExpectMenu(run.screen());
+  EXPECT_EQ(run.screen().RowText(15), "") << "no panel";
+  EXPECT_EQ(run.screen().cursor_row(), 14);
+  EXPECT_TRUE(run.f.terminal.keys.empty());
+}
+
+TEST(Menu, F1AndF2DrawTheKeyPanelThenHoldTheResult) {
+  for (const uint8_t key : {scan::kF1, scan::kF2}) {
+    SCOPED_TRACE(int(key));
+    ConverterRun run;
+    run.f.terminal.Type("x");
+    run.f.terminal.Press(key);
+    run.Run();
+    ExpectMenu(run.screen());
+    ExpectPanel(run.screen());
+    EXPECT_EQ(run.state.KeyPressed, KeyString::Extended(key));
+  }
+}
+
+TEST(Menu, KeyEndingTheResultHoldIsConsumed) {
+  ConverterRun run;
+  run.f.terminal.Press(scan::kF1);
+  run.f.terminal.Press(scan::kF1);  // ends the hold: back to the menu only
+  run.Run();
+  ExpectMenu(run.screen());
+  EXPECT_EQ(run.screen().RowText(15), "") << "the menu was drawn anew, without the panel";
+}
+
+TEST(Closing, CreditsThenAnyKeyClearsAndEnds) {
+  ConverterRun run;
+  run.f.terminal.Press(scan::kF3);
+  run.Run();
+  ASSERT_FALSE(run.ended);
+  const TextScreen& s = run.screen();
+  ExpectMenu(s);
+  EXPECT_EQ(s.RowBytes(17).substr(0, 7), kBlank.substr(0, 7));
+  EXPECT_EQ(s.RowBytes(17).substr(7, 52), "      This program courtesy of The Quorvelle Company");
+  EXPECT_EQ(s.RowBytes(17).substr(74, 1), "\xBA") << "the right border stays";
+  EXPECT_EQ(s.RowBytes(18).substr(7, 36).substr(0, 24), "                   Tel: ");
+  EXPECT_EQ(s.RowBytes(19), Pad(kBlank));
+  EXPECT_EQ(s.RowBytes(20).substr(7, 5), "     ");
+  EXPECT_NE(s.RowBytes(20).substr(12, 50), std::string(50, ' '));
+  EXPECT_EQ(s.RowBytes(22),
+            Pad(Boxed("   Press any key to continue...                                      ")));
+  EXPECT_EQ(s.cursor_row(), 21);
+  EXPECT_EQ(s.cursor_column(), 1);
+}
+
+TEST(Closing, CreditLinesHaveTheirLengths) {
+  EXPECT_EQ(kClosingCredits[0].text.size(), 52u);
+  EXPECT_EQ(kClosingCredits[1].text.size(), 36u);
+  EXPECT_EQ(kClosingCredits[2].text.size(), 55u);
+  EXPECT_EQ(kClosingCredits[2].text.substr(0, 5), "     ");
+}
+
+TEST(Closing, AnyKeyEndsWithBlankScreenAndStatusZero) {
+  for (const Keystroke key :
+       {Keystroke{0, scan::kF1}, Keystroke{0, scan::kF3}, Keystroke{'q', 0}, Keystroke{0x03, 0}}) {
+    ConverterRun run;
+    run.f.terminal.Press(scan::kF3);
+    run.f.terminal.keys.push_back(key);
+    run.Run();
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.f.console.error_code(), 0);
+    const TextScreen& s = *run.f.terminal.restored_screen;
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(s.RowText(row), "") << row;
+    EXPECT_EQ(s.cursor_row(), 1);
+    EXPECT_EQ(s.cursor_column(), 1);
+    EXPECT_EQ(run.f.terminal.output, "");
+  }
+}
+
+TEST(Closing, KeysTypedAheadAreTakenInOrder) {
+  ConverterRun run;
+  run.f.terminal.Type("zz");
+  run.f.terminal.Press(scan::kF2);
+  run.f.terminal.Press(scan::kF3);  // ends the result hold
+  run.f.terminal.Press(scan::kF3);  // the closing screen
+  run.f.terminal.Type("!");
+  run.Run();
+  EXPECT_TRUE(run.ended);
+}
+
+}  // namespace
+}  // namespace talvexor

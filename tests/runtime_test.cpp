@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "console/console.h"
+#include "console/extended.h"
+#include "fake_terminal.h"
+
+namespace talvexor {
+namespace {
+
+using testing::ConsoleFixture;
+
+// A floating-point trap that escapes the main routine, as the F2 sum beyond the largest single
+// raises it.
+[[noreturn]] void OverflowingStore() {
+  volatile float big = 3.4e38f;
+  const Extended sum = static_cast<Extended>(big) + static_cast<Extended>(big);
+  (void)StoreSingle(sum);
+  throw std::logic_error("the store did not trap");
+}
+
+const std::regex kOverflowReport(
+    "\r\nOverflow in module TALVEXOR at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+
+TEST(Report, OverflowToRedirectedOutputHasNoPrompt) {
+  ConsoleFixture f(80, 25, false, true);
+  const int status = f.RunToEnd(OverflowingStore);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(f.console.error_code(), 6);
+  EXPECT_TRUE(std::regex_match(f.terminal.output, kOverflowReport)) << f.terminal.output;
+  EXPECT_EQ(f.terminal.restores, 1);
+}
+
+TEST(Report, OverflowAtTheConsoleThenHoldPrompt) {
+  ConsoleFixture f;
+  f.console.SetCursor(19, 1);
+  f.terminal.Type("q");
+  const int status = f.RunToEnd(OverflowingStore);
+  EXPECT_EQ(status, 0);
+  const TextScreen& s = f.console.screen();
+  EXPECT_TRUE(std::regex_match(s.RowText(20), std::regex("Overflow in module TALVEXOR at address "
+                                                         "[0-9A-F]{4}:[0-9A-F]{4}")))
+      << s.RowText(20);
+  EXPECT_EQ(s.RowText(21), "");
+  EXPECT_EQ(s.RowText(22), "Hit any key to return to system");
+  EXPECT_EQ(s.cursor_row(), 23);
+  EXPECT_EQ(s.cursor_column(), 1);
+  EXPECT_TRUE(f.terminal.keys.empty()) << "the prompt takes a keystroke";
+  EXPECT_GE(f.terminal.discards, 1) << "keys typed before the prompt are dropped";
+  EXPECT_EQ(f.terminal.output, "");
+}
+
+TEST(Report, OnlyInputRedirectedShowsReportWithoutPrompt) {
+  ConsoleFixture f(80, 25, true, false);
+  f.console.SetCursor(5, 1);
+  f.RunToEnd(OverflowingStore);
+  EXPECT_EQ(f.console.screen().RowText(6).substr(0, 8), "Overflow");
+  EXPECT_EQ(f.console.screen().RowText(8), "");
+}
+
+TEST(Report, AddressIsTheOffsetOfTheReturnPointInTheImage) {
+  const ErrorAddress a = ErrorAddressOf(reinterpret_cast<const void*>(&OverflowingStore));
+  const uintptr_t offset = (uintptr_t{a.segment} << 16) | a.offset;
+  EXPECT_GT(offset, 0u);
+  EXPECT_LT(offset, uintptr_t{64} << 20) << "an offset inside the program, not an absolute address";
+}
+
+TEST(Report, FormatOfSegmentAndOffset) {
+  ConsoleFixture f(80, 25, false, true);
+  f.RunToEnd([&] { f.console.RaiseError(11, ErrorAddress{0x0001, 0x03AD}); });
+  EXPECT_EQ(f.terminal.output, "\r\nDivision by zero in module TALVEXOR at address 0001:03AD\r\n");
+}
+
+TEST(Report, ErrorWithoutTextIsUnprintable) {
+  ConsoleFixture f(80, 25, false, true);
+  f.RunToEnd([&] { f.console.RaiseError(200, ErrorAddress{0xBEEF, 0x0A0B}); });
+  EXPECT_EQ(f.terminal.output, "\r\nUnprintable error in module TALVEXOR at address BEEF:0A0B\r\n");
+}
+
+TEST(MessageTable, TextsByCode) {
+  struct Case {
+    uint16_t code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {5, "Illegal function call"},
+      {6, "Overflow"},
+      {0x1006, "Overflow"},
+      {11, "Division by zero"},
+      {13, "Type mismatch"},
+      {0x10FF, "Unprintable error"},
+      {0x8000, "Redo from start"},
+      {0x8007, "Hit any key to return to system"},
+      {0x8008, " in "},
+      {0x800B, "module "},
+      {0x800C, " at address "},
+      {0x800D, "*Break*"},
+      {0x9800, "Requires DOS 2.10 or later"},
+      {0x1099, "Unprintable error"},
+      {0x7777, "Unprintable error"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MessageText(c.code), c.text) << c.code;
+}
+
+TEST(Break, WritesBreakAtTheCursorThenPrompt) {
+  ConsoleFixture f;
+  f.console.SetCursor(17, 46);
+  f.console.WriteBytes("123");
+  f.terminal.Type("k");
+  const int status = f.RunToEnd([&] { f.console.BreakProgram(); });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(f.console.error_code(), 0x800D);
+  const TextScreen& s = f.console.screen();
+  EXPECT_EQ(s.RowText(17), std::string(45, ' ') + "123*Break*");
+  EXPECT_EQ(s.RowText(18), "Hit any key to return to system");
+  EXPECT_EQ(s.cursor_row(), 19);
+  EXPECT_EQ(s.cursor_column(), 1);
+}
+
+TEST(Break, WithRedirectedOutputGoesToTheFileWithoutPrompt) {
+  ConsoleFixture f(80, 25, false, true);
+  f.RunToEnd([&] { f.console.BreakProgram(); });
+  EXPECT_EQ(f.terminal.output, "*Break*");
+}
+
+TEST(End, NormalEndWritesNothingAndBlanksRowR) {
+  ConsoleFixture f;
+  f.console.screen().set_key_line(true);
+  f.console.ClearScreen();
+  const int status = f.RunToEnd([&] { f.console.EndProgram(); });
+  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(f.terminal.restored_screen.has_value());
+  EXPECT_EQ(f.terminal.restored_screen->RowText(25), "");
+  EXPECT_EQ(f.terminal.restored_screen->cursor_row(), 1);
+  EXPECT_EQ(f.terminal.output, "");
+  EXPECT_EQ(f.terminal.restores, 1);
+}
+
+TEST(End, ReportOnBottomRowScrollsWholeScreenAndCursorStaysOnViewportBottom) {
+  ConsoleFixture f;
+  for (int row = 1; row <= 25; ++row) f.console.screen().at(row, 60).glyph = 'a' + row % 26;
+  f.console.SetCursor(24, 1);
+  f.terminal.Type(" ");
+  f.RunToEnd([&] { f.console.RaiseError(6, ErrorAddress{0, 0x10}); });
+  const TextScreen& s = *f.terminal.restored_screen;
+  // Report on row 25, then the prompt's line ends scroll the whole screen twice more.
+  EXPECT_EQ(s.RowText(22).substr(0, 8), "Overflow");
+  EXPECT_EQ(s.RowText(24), "Hit any key to return to system");
+  EXPECT_EQ(s.RowText(25), "");
+  EXPECT_EQ(s.at(1, 60).glyph, 'a' + 4);
+  EXPECT_EQ(s.cursor_row(), 24);
+}
+
+}  // namespace
+}  // namespace talvexor
