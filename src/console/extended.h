@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 namespace talvexor {
 
@@ -35,9 +37,100 @@ inline constexpr uint16_t kErrorTypeMismatch = 13;
 
 namespace talvexor {
 
-/// Puts the floating-point unit into the run's setting: 64-bit significand, round to nearest,
-/// ties to even. Faults are detected by the storing operations below, not by hardware traps.
+/// The floating-point setting of the whole run: invalid operation, division by zero and
+/// overflow trapped; denormal, underflow and inexact masked; 64-bit significand; round to
+/// nearest, ties to even; affine infinity.
+inline constexpr uint16_t FloatControlWord = 0x1332;
+
+/// The x87 control word that SetFloatControlWord loads: the precision and rounding fields of
+/// FloatControlWord with every exception masked. A hardware trap cannot be resumed as a C++
+/// exception, so the three trapped faults are detected in software where a value is stored
+/// (StoreSingle, StoreDouble) or divided (Divide); extended precision itself never overflows
+/// on the magnitudes that singles and doubles produce.
+inline constexpr uint16_t kHardwareControlWord = (FloatControlWord & 0x0F00) | 0x007F;
+
+/// The precision and rounding fields of an x87 control word.
+inline constexpr uint16_t kPrecisionRoundingMask = 0x0F00;
+
+/// Reads the x87 control word (kHardwareControlWord on a platform without one).
+inline uint16_t ReadFloatControlWord() {
+#if defined(__x86_64__) || defined(__i386__)
+  uint16_t control;
+  __asm__ volatile("fnstcw %0" : "=m"(control));
+  return control;
+#else
+  return kHardwareControlWord;
+#endif
+}
+
+/// Loads an x87 control word.
+inline void LoadFloatControlWord(uint16_t control) {
+#if defined(__x86_64__) || defined(__i386__)
+  __asm__ volatile("fldcw %0" : : "m"(control));
+#else
+  (void)control;
+#endif
+}
+
+/// Puts the floating-point unit into the run's setting (kHardwareControlWord).
 void SetFloatControlWord();
+
+/// For its lifetime, extended arithmetic rounds to nearest (ties to even) with a 64-bit
+/// significand whatever the control word said before; the exception masks are left as they
+/// are and the previous word is put back at the end. Costs nothing when the word already has
+/// that precision and rounding, as it does for the whole run.
+class NearestExtendedScope {
+ public:
+  NearestExtendedScope() : saved_(ReadFloatControlWord()) {
+    const uint16_t wanted = (saved_ & ~kPrecisionRoundingMask) | 0x0300;
+    changed_ = wanted != saved_;
+    if (changed_) LoadFloatControlWord(wanted);
+  }
+  ~NearestExtendedScope() {
+    if (changed_) LoadFloatControlWord(saved_);
+  }
+  NearestExtendedScope(const NearestExtendedScope&) = delete;
+  NearestExtendedScope& operator=(const NearestExtendedScope&) = delete;
+
+ private:
+  uint16_t saved_;
+  bool changed_;
+};
+
+/// The fields of an extended value: the 64-bit significand with its explicit leading bit, and
+/// the sign bit over the 15-bit exponent biased by 16383.
+struct ExtendedBits {
+  uint64_t significand;
+  uint16_t sign_exponent;
+};
+
+/// The fields of a value.
+inline ExtendedBits BitsOf(Extended value) {
+  ExtendedBits bits;
+  std::memcpy(&bits.significand, &value, sizeof bits.significand);
+  std::memcpy(&bits.sign_exponent, reinterpret_cast<const unsigned char*>(&value) + 8,
+              sizeof bits.sign_exponent);
+  return bits;
+}
+
+/// The value with these fields.
+inline Extended ExtendedFromBits(ExtendedBits bits) {
+  Extended value = 0;
+  std::memcpy(&value, &bits.significand, sizeof bits.significand);
+  std::memcpy(reinterpret_cast<unsigned char*>(&value) + 8, &bits.sign_exponent,
+              sizeof bits.sign_exponent);
+  return value;
+}
+
+/// Rounds to single precision (to nearest, ties to even; a magnitude below the smallest normal
+/// single becomes subnormal or zero). Empty when the magnitude rounds beyond the largest finite
+/// single, that is when it is at least 2^128 - 2^103. For callers that report an overflow
+/// themselves (line input); a stored variable goes through StoreSingle.
+std::optional<float> RoundToSingle(Extended value);
+
+/// Rounds to double precision likewise; empty when the magnitude is at least
+/// (2 - 2^-53) * 2^1023.
+std::optional<double> RoundToDouble(Extended value);
 
 /// Stores a value into a single: rounded to nearest, ties to even. A magnitude that rounds
 /// beyond the largest finite single throws FloatingPointTrap{kErrorOverflow, return point}.
