@@ -45,9 +45,10 @@ void ExpectMenu(const TextScreen& s) {
   for (int row = 1; row <= 13; ++row) EXPECT_EQ(s.RowBytes(row), Pad(kMenuRows[row - 1])) << row;
 }
 
+// The panel's rows, apart from rows 17 and 18 where the conversions ask for their line.
 void ExpectPanel(const TextScreen& s) {
   EXPECT_EQ(s.RowBytes(15), Pad(kTop));
-  for (int row = 16; row <= 21; ++row) EXPECT_EQ(s.RowBytes(row), Pad(kBlank)) << row;
+  for (int row : {16, 19, 20, 21}) EXPECT_EQ(s.RowBytes(row), Pad(kBlank)) << row;
   EXPECT_EQ(s.RowBytes(22),
             Pad(Boxed("   Press any key to continue...                                      ")));
   EXPECT_EQ(s.RowBytes(23), Pad(kBottom));
@@ -101,7 +102,8 @@ TEST(Menu, OtherKeysDoNothing) {
   EXPECT_TRUE(run.f.terminal.keys.empty());
 }
 
-TEST(Menu, F1AndF2DrawTheKeyPanelThenHoldTheResult) {
+// F1 and F2 draw the key panel under the menu, then ask for their line inside it.
+TEST(Menu, F1AndF2DrawTheKeyPanel) {
   for (const uint8_t key : {scan::kF1, scan::kF2}) {
     SCOPED_TRACE(int(key));
     ConverterRun run;
@@ -117,6 +119,7 @@ TEST(Menu, F1AndF2DrawTheKeyPanelThenHoldTheResult) {
 TEST(Menu, KeyEndingTheResultHoldIsConsumed) {
   ConverterRun run;
   run.f.terminal.Press(scan::kF1);
+  run.f.terminal.Type("1\r");
   run.f.terminal.Press(scan::kF1);  // ends the hold: back to the menu only
   run.Run();
   ExpectMenu(run.screen());
@@ -172,6 +175,7 @@ TEST(Closing, KeysTypedAheadAreTakenInOrder) {
   ConverterRun run;
   run.f.terminal.Type("zz");
   run.f.terminal.Press(scan::kF2);
+  run.f.terminal.Type("1,2,3\r");
   run.f.terminal.Press(scan::kF3);  // ends the result hold
   run.f.terminal.Press(scan::kF3);  // the closing screen
   run.f.terminal.Type("!");
