@@ -1,0 +1,413 @@
+#include "platform/posix_terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace talvexor::platform {
+
+namespace {
+
+// What the signal handlers need to give the terminal back: plain data, written before the
+// handlers are installed and read only by async-signal-safe calls.
+struct RestoreState {
+  volatile sig_atomic_t active = 0;
+  int fd = -1;
+  termios saved{};
+  termios raw{};
+  char sequence[64] = {};
+  size_t sequence_length = 0;
+  char setup[64] = {};
+  size_t setup_length = 0;
+  int wake_pipe[2] = {-1, -1};
+};
+RestoreState g_restore;
+
+// The signals that end the process: the terminal is given back, then the process dies by the
+// same signal, so that its parent sees what happened.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,
+                                  SIGFPE,  SIGILL, SIGABRT, SIGTRAP, SIGXCPU, SIGXFSZ};
+// The signals that only ask for the screen to be drawn again.
+constexpr int kRepaintSignals[] = {SIGWINCH, SIGCONT};
+
+struct sigaction g_previous_ending[std::size(kEndingSignals)];
+struct sigaction g_previous_repaint[std::size(kRepaintSignals)];
+struct sigaction g_previous_stop;
+struct sigaction g_previous_pipe;
+
+void WriteAllRaw(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(fd, data, length);
+    if (n > 0) {
+      data += n;
+      length -= static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd out{fd, POLLOUT, 0};
+      if (poll(&out, 1, 100) <= 0) return;  // a terminal that takes nothing is not waited for
+    } else {
+      return;
+    }
+  }
+}
+
+void GiveTerminalBack() {
+  if (!g_restore.active) return;
+  g_restore.active = 0;
+  WriteAllRaw(g_restore.fd, g_restore.sequence, g_restore.sequence_length);
+  tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.saved);
+}
+
+void Wake(char reason) {
+  if (g_restore.wake_pipe[1] < 0) return;
+  const int saved_errno = errno;
+  [[maybe_unused]] const ssize_t n = write(g_restore.wake_pipe[1], &reason, 1);
+  errno = saved_errno;
+}
+
+extern "C" void OnEndingSignal(int signal_number) {
+  const int saved_errno = errno;
+  GiveTerminalBack();
+  errno = saved_errno;
+  // SA_RESETHAND put the default action back: the process ends by this signal.
+  raise(signal_number);
+}
+
+extern "C" void OnRepaintSignal(int signal_number) {
+  Wake(signal_number == SIGWINCH ? 'w' : 'c');
+}
+
+// A stop from outside (the break keys send none: signals from keys are off): the terminal is
+// given back while the process is stopped and taken again when it continues.
+extern "C" void OnStopSignal(int) {
+  const int saved_errno = errno;
+  const bool was_active = g_restore.active;
+  GiveTerminalBack();
+  kill(getpid(), SIGSTOP);
+  if (was_active) {
+    tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.raw);
+    WriteAllRaw(g_restore.fd, g_restore.setup, g_restore.setup_length);
+    g_restore.active = 1;
+  }
+  Wake('c');
+  errno = saved_errno;
+}
+
+void CopySequence(std::string_view bytes, char (&buffer)[64], size_t& length) {
+  length = std::min(bytes.size(), sizeof buffer);
+  std::memcpy(buffer, bytes.data(), length);
+}
+
+void InstallHandlers() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+
+  action.sa_handler = OnEndingSignal;
+  action.sa_flags = SA_RESETHAND;
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    sigaction(kEndingSignals[i], &action, &g_previous_ending[i]);
+  }
+
+  action.sa_handler = OnRepaintSignal;
+  action.sa_flags = SA_RESTART;
+  for (size_t i = 0; i < std::size(kRepaintSignals); ++i) {
+    sigaction(kRepaintSignals[i], &action, &g_previous_repaint[i]);
+  }
+
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &action, &g_previous_stop);
+
+  // A reader that has gone away is seen as a failed write, never as a signal.
+  action.sa_handler = SIG_IGN;
+  action.sa_flags = 0;
+  sigaction(SIGPIPE, &action, &g_previous_pipe);
+}
+
+void RemoveHandlers() {
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    sigaction(kEndingSignals[i], &g_previous_ending[i], nullptr);
+  }
+  for (size_t i = 0; i < std::size(kRepaintSignals); ++i) {
+    sigaction(kRepaintSignals[i], &g_previous_repaint[i], nullptr);
+  }
+  sigaction(SIGTSTP, &g_previous_stop, nullptr);
+  sigaction(SIGPIPE, &g_previous_pipe, nullptr);
+}
+
+bool IsUtf8Locale() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+TerminalKind KindFromEnvironment() {
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::strncmp(term, "linux", 5) == 0) return TerminalKind::kLinuxConsole;
+  return TerminalKind::kXterm;
+}
+
+// No echo, no canonical input, no signals from keys, no flow control, no input translation,
+// output exactly as written; reads return what is there.
+termios RawMode(termios mode) {
+  mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                         IXON | IXOFF | IXANY);
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  mode.c_cflag |= CS8;
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  return mode;
+}
+
+}  // namespace
+
+PosixTerminal::~PosixTerminal() {
+  Close();
+}
+
+void PosixTerminal::Open() {
+  input_redirected_ = isatty(STDIN_FILENO) == 0;
+  output_redirected_ = isatty(STDOUT_FILENO) == 0;
+
+  // The screen and keyboard are the controlling terminal, whatever standard input and output
+  // are. A descriptor of its own may be non-blocking without touching the shell's.
+  tty_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  own_tty_fd_ = tty_fd_ >= 0;
+  if (tty_fd_ < 0) {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+      if (isatty(fd)) {
+        tty_fd_ = fd;
+        break;
+      }
+    }
+  }
+  if (tty_fd_ < 0 || tcgetattr(tty_fd_, &saved_) != 0) {
+    if (own_tty_fd_) close(tty_fd_);
+    tty_fd_ = -1;
+    own_tty_fd_ = false;
+    keyboard_gone_ = true;  // no keyboard: the first wait for a key ends the run
+    return;
+  }
+
+  winsize size{};
+  if (ioctl(tty_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    columns_ = size.ws_col;
+    rows_ = size.ws_row;
+  }
+  if (saved_.c_cc[VERASE] != _POSIX_VDISABLE) decoder_options_.erase = saved_.c_cc[VERASE];
+  decoder_options_.utf8 = IsUtf8Locale();
+  kind_ = KindFromEnvironment();
+  renderer_ = Renderer(RenderOptions{decoder_options_.utf8, kind_});
+  renderer_.Invalidate(columns_, rows_);
+
+  if (pipe(g_restore.wake_pipe) == 0) {
+    for (const int fd : g_restore.wake_pipe) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  } else {
+    g_restore.wake_pipe[0] = g_restore.wake_pipe[1] = -1;
+  }
+
+  g_restore.fd = tty_fd_;
+  g_restore.saved = saved_;
+  g_restore.raw = RawMode(saved_);
+  CopySequence(Renderer::RestoreSequence(kind_), g_restore.sequence, g_restore.sequence_length);
+  CopySequence(Renderer::SetupSequence(), g_restore.setup, g_restore.setup_length);
+  InstallHandlers();
+
+  // TCSANOW, not TCSAFLUSH: keys typed before the program was ready are kept.
+  if (tcsetattr(tty_fd_, TCSANOW, &g_restore.raw) == 0) {
+    raw_ = true;
+    g_restore.active = 1;
+  }
+  WriteScreen(Renderer::SetupSequence());
+}
+
+void PosixTerminal::Close() {
+  if (tty_fd_ < 0) return;
+  if (g_restore.active) {
+    if (!finished_) WriteScreen(Renderer::RestoreSequence(kind_));
+    g_restore.active = 0;
+    tcsetattr(tty_fd_, TCSADRAIN, &saved_);
+  }
+  raw_ = false;
+  RemoveHandlers();
+  for (int& fd : g_restore.wake_pipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  if (own_tty_fd_) close(tty_fd_);
+  tty_fd_ = -1;
+  own_tty_fd_ = false;
+}
+
+void PosixTerminal::WriteScreen(std::string_view bytes) {
+  if (tty_fd_ < 0 || bytes.empty()) return;
+  WriteAllRaw(tty_fd_, bytes.data(), bytes.size());
+}
+
+void PosixTerminal::Present(const TextScreen& screen) {
+  last_screen_ = &screen;
+  HandleSignals();
+  if (tty_fd_ < 0) return;
+  WriteScreen(renderer_.Render(screen));
+}
+
+void PosixTerminal::HandleSignals() {
+  if (g_restore.wake_pipe[0] < 0) return;
+  bool resized = false;
+  bool continued = false;
+  char reasons[64];
+  for (;;) {
+    const ssize_t n = read(g_restore.wake_pipe[0], reasons, sizeof reasons);
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (reasons[i] == 'w') resized = true;
+      if (reasons[i] == 'c') continued = true;
+    }
+  }
+  if (!resized && !continued) return;
+  if (continued && raw_) {
+    // A shell may have changed the modes while the process was stopped.
+    tcsetattr(tty_fd_, TCSANOW, &g_restore.raw);
+    WriteScreen(Renderer::SetupSequence());
+  }
+  winsize size{};
+  int columns = 0;
+  int rows = 0;
+  if (ioctl(tty_fd_, TIOCGWINSZ, &size) == 0) {
+    columns = size.ws_col;
+    rows = size.ws_row;
+  }
+  renderer_.Invalidate(columns, rows);
+  if (last_screen_ != nullptr) WriteScreen(renderer_.Render(*last_screen_));
+}
+
+void PosixTerminal::Fill(int timeout_ms) {
+  if (tty_fd_ < 0 || keyboard_gone_) return;
+  pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {g_restore.wake_pipe[0], POLLIN, 0}};
+  const nfds_t count = g_restore.wake_pipe[0] >= 0 ? 2 : 1;
+  const int ready = poll(fds, count, timeout_ms);
+  if (ready < 0) {
+    if (errno != EINTR) keyboard_gone_ = true;
+    HandleSignals();
+    return;
+  }
+  if (count == 2 && (fds[1].revents & POLLIN) != 0) HandleSignals();
+  if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(tty_fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      pending_.append(buffer, static_cast<size_t>(n));
+      last_byte_time_ = Clock::now();
+      // A descriptor that blocks (standard input as the terminal) is read once only.
+      if (!own_tty_fd_ || static_cast<size_t>(n) < sizeof buffer) return;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    keyboard_gone_ = true;  // end of file, or EIO: the terminal has been closed
+    return;
+  }
+}
+
+int PosixTerminal::PendingTimeout() const {
+  if (pending_.empty()) return -1;
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_byte_time_);
+  const long long left = kEscapeTimeoutMs - waited.count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+void PosixTerminal::Decode() {
+  while (!pending_.empty()) {
+    const bool timed_out = PendingTimeout() == 0 || keyboard_gone_;
+    const Decoded decoded = DecodeKey(pending_, timed_out, decoder_options_);
+    if (decoded.status == DecodeStatus::kNeedMore) return;
+    const size_t length = std::max<size_t>(1, std::min(decoded.length, pending_.size()));
+    pending_.erase(0, length);
+    if (decoded.status == DecodeStatus::kKeystroke) keystrokes_.push_back(decoded.keystroke);
+  }
+}
+
+bool PosixTerminal::KeystrokeWaiting() {
+  if (keystrokes_.empty()) {
+    Fill(0);
+    Decode();
+  }
+  // A keyboard that has gone away is reported at once: the read that follows ends the run.
+  return !keystrokes_.empty() || keyboard_gone_;
+}
+
+void PosixTerminal::WaitForKeystroke() {
+  for (;;) {
+    Decode();
+    if (!keystrokes_.empty() || keyboard_gone_) return;
+    Fill(PendingTimeout());
+  }
+}
+
+std::optional<Keystroke> PosixTerminal::ReadKeystroke() {
+  WaitForKeystroke();
+  if (keystrokes_.empty()) return std::nullopt;
+  const Keystroke keystroke = keystrokes_.front();
+  keystrokes_.pop_front();
+  return keystroke;
+}
+
+void PosixTerminal::AwaitInput() {
+  Decode();
+  if (!keystrokes_.empty() || keyboard_gone_) return;
+  Fill(PendingTimeout());
+  Decode();
+}
+
+void PosixTerminal::DiscardKeystrokes() {
+  if (tty_fd_ >= 0) tcflush(tty_fd_, TCIFLUSH);
+  Fill(0);
+  keystrokes_.clear();
+  pending_.clear();
+}
+
+std::optional<uint8_t> PosixTerminal::ReadInputByte() {
+  while (input_position_ >= input_buffer_.size()) {
+    if (input_ended_) return std::nullopt;
+    char buffer[4096];
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      input_ended_ = true;
+      return std::nullopt;
+    }
+    input_buffer_.assign(buffer, static_cast<size_t>(n));
+    input_position_ = 0;
+  }
+  return static_cast<uint8_t>(input_buffer_[input_position_++]);
+}
+
+void PosixTerminal::WriteOutput(std::string_view bytes) {
+  WriteAllRaw(STDOUT_FILENO, bytes.data(), bytes.size());
+}
+
+void PosixTerminal::Restore(const TextScreen& screen) {
+  last_screen_ = &screen;
+  if (tty_fd_ >= 0 && g_restore.active) {
+    WriteScreen(renderer_.Finish(screen));
+    finished_ = true;
+  }
+  Close();
+}
+
+}  // namespace talvexor::platform

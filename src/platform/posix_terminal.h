@@ -1,0 +1,88 @@
+// The program's terminal: the controlling terminal in raw mode, standard input and output, and
+// the signals that must never leave the terminal broken.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/terminal.h"
+#include "platform/key_decoder.h"
+#include "platform/renderer.h"
+
+namespace talvexor::platform {
+
+class PosixTerminal : public Terminal {
+ public:
+  PosixTerminal() = default;
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
+  ~PosixTerminal() override;
+
+  /// Finds the screen and keyboard (the controlling terminal), notes whether standard input and
+  /// output are redirected, reads the terminal's size and puts it into raw mode. Every change is
+  /// undone by Close(), by the end of the run, and by the signals that end the process.
+  void Open();
+  /// Gives the terminal back exactly as it was found; safe to call more than once.
+  void Close();
+
+  bool input_redirected() const { return input_redirected_; }
+  bool output_redirected() const { return output_redirected_; }
+  /// The terminal's size at start, 80 by 25 when there is no terminal.
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+
+  void Present(const TextScreen& screen) override;
+  bool KeystrokeWaiting() override;
+  std::optional<Keystroke> ReadKeystroke() override;
+  void AwaitInput() override;
+  void DiscardKeystrokes() override;
+  std::optional<uint8_t> ReadInputByte() override;
+  void WriteOutput(std::string_view bytes) override;
+  void Restore(const TextScreen& screen) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  /// Reads what the keyboard has sent; waits up to timeout_ms (-1: without limit) for it.
+  void Fill(int timeout_ms);
+  /// Turns the bytes read so far into keystrokes, resolving a lone ESC once it has waited long
+  /// enough.
+  void Decode();
+  /// Milliseconds until an unfinished sequence times out, or -1 when there is none.
+  int PendingTimeout() const;
+  /// Waits until a keystroke is decoded or the keyboard has gone away.
+  void WaitForKeystroke();
+  void HandleSignals();
+  void WriteScreen(std::string_view bytes);
+
+  int tty_fd_ = -1;
+  bool own_tty_fd_ = false;
+  bool raw_ = false;
+  bool finished_ = false;  // the last frame and the give-back have been written
+  termios saved_{};
+  bool input_redirected_ = false;
+  bool output_redirected_ = false;
+  int columns_ = 80;
+  int rows_ = 25;
+  KeyDecoderOptions decoder_options_;
+  Renderer renderer_;
+  TerminalKind kind_ = TerminalKind::kXterm;
+  const TextScreen* last_screen_ = nullptr;
+
+  std::string pending_;  // bytes read but not yet decoded
+  Clock::time_point last_byte_time_{};
+  std::deque<Keystroke> keystrokes_;
+  bool keyboard_gone_ = false;
+
+  std::string input_buffer_;  // redirected standard input
+  size_t input_position_ = 0;
+  bool input_ended_ = false;
+};
+
+}  // namespace talvexor::platform

@@ -1,0 +1,237 @@
+"""Drives the real program inside tmux: a real terminal emulator with an 80x25 pane.
+
+The terminal rules these helpers rely on:
+- tmux keeps a grid of cells per pane; `capture-pane -p -N` prints every row with its trailing
+  blanks, as UTF-8 text, exactly as the pane shows it.
+- `#{cursor_x}`/`#{cursor_y}` are counted from 0 and `#{cursor_flag}` is 1 while the cursor is
+  visible.
+- `send-keys` with a key name (F1, Up, BSpace) sends the bytes of an xterm-compatible terminal;
+  `send-keys -l` sends literal text; `send-keys -H` sends hexadecimal bytes.
+- The program runs under a small shell wrapper that records `stty -g` before and after and the
+  exit status, then keeps the pane open so that the final screen can be read.
+Failures print the expected and the observed screen.
+"""
+
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+WIDTH = 80
+HEIGHT = 25
+
+BOX_TOP = "    ╔" + "═" * 69 + "╗"
+BOX_SEPARATOR = "    ╠" + "═" * 69 + "╣"
+BOX_BLANK = "    ║" + " " * 69 + "║"
+BOX_BOTTOM = "    ╚" + "═" * 69 + "╝"
+
+
+def boxed(interior):
+    assert len(interior) == 69, len(interior)
+    return "    ║" + interior + "║"
+
+
+MENU = [
+    BOX_TOP,
+    boxed("       Select by pressing desired function key:                      "),
+    BOX_SEPARATOR,
+    BOX_BLANK,
+    boxed(" [F1]  Convert fractional coordinate to degrees, minute, seconds     "),
+    boxed("       (Converts 32.50834 to 32 degree 30 minute 30 second notation) "),
+    BOX_BLANK,
+    boxed(" [F2]  Convert degrees, minute, seconds coordinate to frational      "),
+    boxed("       (Converts 32 degree 30 minute 30 second to 32.50834 notation) "),
+    BOX_BLANK,
+    boxed(" [F3]  End program.                                                  "),
+    BOX_BLANK,
+    BOX_BOTTOM,
+]
+
+PANEL = [BOX_TOP] + [BOX_BLANK] * 6 + [
+    boxed("   Press any key to continue...                                      "),
+    BOX_BOTTOM,
+]
+
+
+class Failure(Exception):
+    pass
+
+
+class Session:
+    """One tmux server on a private socket running the program in an 80x25 pane."""
+
+    def __init__(self, binary, env=None, stdin=None, stdout=None, width=WIDTH, height=HEIGHT):
+        self.binary = os.path.abspath(binary)
+        self.dir = tempfile.mkdtemp(prefix="talvexor-e2e-")
+        self.socket = os.path.join(self.dir, "tmux.sock")
+        self.width = width
+        self.height = height
+        environment = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "tmux-256color"}
+        environment.update(env or {})
+        exports = " ".join(f"{k}={shlex.quote(v)}" for k, v in environment.items())
+        redirect = ""
+        if stdin is not None:
+            redirect += f" < {shlex.quote(stdin)}"
+        if stdout is not None:
+            redirect += f" > {shlex.quote(stdout)}"
+        d = shlex.quote(self.dir)
+        script = (
+            f"cd {d}; stty -g > {d}/stty.before; "
+            f"env {exports} {shlex.quote(self.binary)}{redirect}; echo $? > {d}/status.tmp; "
+            f"stty -g > {d}/stty.after; mv {d}/status.tmp {d}/status; exec sleep 600"
+        )
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height),
+                  "-s", "e2e", "sh", "-c", script)
+        self.tmux("set-option", "-g", "status", "off")
+        self.tmux("resize-window", "-t", "e2e", "-x", str(width), "-y", str(height))
+        # Record everything the program writes to the pane.
+        self.output_log = os.path.join(self.dir, "pane-output")
+        self.tmux("pipe-pane", "-t", "e2e", "-O", f"cat >> {shlex.quote(self.output_log)}")
+
+    def tmux(self, *args):
+        result = subprocess.run(["tmux", "-u", "-S", self.socket, *args], capture_output=True,
+                                text=True)
+        if result.returncode != 0:
+            raise Failure(f"tmux {' '.join(args)} failed: {result.stderr}")
+        return result.stdout
+
+    def close(self):
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # --- reading the terminal -------------------------------------------------------------
+
+    def rows(self):
+        text = self.tmux("capture-pane", "-p", "-N", "-t", "e2e")
+        rows = text.split("\n")[: self.height]
+        rows += [""] * (self.height - len(rows))
+        return [r.ljust(self.width) for r in rows]
+
+    def cursor(self):
+        """(row, column) counted from 1, and whether the cursor is visible."""
+        x, y, flag = self.tmux("display-message", "-p", "-t", "e2e",
+                               "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
+        return int(y) + 1, int(x) + 1, flag == "1"
+
+    def pane_pid(self):
+        return int(self.tmux("display-message", "-p", "-t", "e2e", "#{pane_pid}").strip())
+
+    def program_pid(self):
+        """The program's process: the child of the wrapper shell."""
+        deadline = time.time() + 5
+        while time.time() < deadline:
+            out = subprocess.run(["pgrep", "-P", str(self.pane_pid())], capture_output=True,
+                                 text=True).stdout.split()
+            for pid in out:
+                try:
+                    with open(f"/proc/{pid}/cmdline", "rb") as f:
+                        if os.path.basename(self.binary).encode() in f.read():
+                            return int(pid)
+                except OSError:
+                    pass
+            time.sleep(0.02)
+        raise Failure("the program's process was not found")
+
+    def output_bytes(self):
+        try:
+            with open(self.output_log, "rb") as f:
+                return f.read()
+        except OSError:
+            return b""
+
+    # --- waiting -----------------------------------------------------------------------------
+
+    def wait_for(self, predicate, what, timeout=10.0):
+        deadline = time.time() + timeout
+        while True:
+            rows = self.rows()
+            if predicate(rows):
+                return rows
+            if time.time() > deadline:
+                raise Failure(f"timed out waiting for {what}; the screen was:\n" + dump(rows))
+            time.sleep(0.03)
+
+    def wait_for_text(self, row, text, column=1, timeout=10.0):
+        return self.wait_for(lambda rows: rows[row - 1][column - 1:].startswith(text),
+                             f"row {row} column {column} to read {text!r}", timeout)
+
+    def wait_for_menu(self):
+        return self.wait_for(lambda rows: rows[:13] == [r.ljust(self.width) for r in MENU],
+                             "the menu")
+
+    def settle(self, seconds=0.3):
+        """Lets the program take keys that must not change anything, then returns the screen."""
+        time.sleep(seconds)
+        return self.rows()
+
+    def exit_status(self, timeout=10.0):
+        path = os.path.join(self.dir, "status")
+        deadline = time.time() + timeout
+        while not os.path.exists(path):
+            if time.time() > deadline:
+                raise Failure("the program did not end; the screen was:\n" + dump(self.rows()))
+            time.sleep(0.03)
+        with open(path) as f:
+            return int(f.read().strip())
+
+    def stty(self):
+        with open(os.path.join(self.dir, "stty.before")) as f:
+            before = f.read().strip()
+        with open(os.path.join(self.dir, "stty.after")) as f:
+            after = f.read().strip()
+        return before, after
+
+    # --- typing ------------------------------------------------------------------------------
+
+    def keys(self, *names):
+        for name in names:
+            self.tmux("send-keys", "-t", "e2e", name)
+
+    def type(self, text):
+        self.tmux("send-keys", "-t", "e2e", "-l", "--", text)
+
+    def send_bytes(self, data):
+        self.tmux("send-keys", "-t", "e2e", "-H", *[f"{b:02x}" for b in data])
+
+
+def dump(rows):
+    return "\n".join(f"{i + 1:2d}|{r}|" for i, r in enumerate(rows))
+
+
+def expect_rows(rows, first_row, expected, what):
+    for i, want in enumerate(expected):
+        got = rows[first_row - 1 + i]
+        want = want.ljust(len(got))
+        if got != want:
+            raise Failure(f"{what}: row {first_row + i} differs\nexpected |{want}|\nobserved "
+                          f"|{got}|\nwhole screen:\n" + dump(rows))
+
+
+def expect(condition, message, rows=None):
+    if not condition:
+        raise Failure(message + ("\nscreen:\n" + dump(rows) if rows else ""))
+
+
+def run(tests):
+    """Runs the named test functions with the binary given on the command line."""
+    binary = sys.argv[1]
+    passed = failed = 0
+    for test in tests:
+        try:
+            test(binary)
+            passed += 1
+            print(f"PASS {test.__name__}")
+        except Failure as e:
+            failed += 1
+            print(f"FAIL {test.__name__}\n{e}")
+    print(f"{passed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
