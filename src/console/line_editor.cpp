@@ -43,49 +43,40 @@ struct KeyRule {
   bool insert_off;
 };
 
-constexpr KeyRule kTyped{Action::kType, false};
+struct CharacterRule {
+  uint8_t character;
+  KeyRule rule;
+};
+
+// The characters with an action of their own; every other character is typed.
+constexpr CharacterRule kCharacterRules[] = {
+    {0x0D, {Action::kEnter, true}},           // Enter, Ctrl+M
+    {0x08, {Action::kBackspace, false}},      // Backspace, Ctrl+H
+    {0x1D, {Action::kLeft, true}},            // Ctrl+]
+    {0x1C, {Action::kRight, true}},           // Ctrl+Backslash
+    {0x0B, {Action::kHome, true}},            // Ctrl+K
+    {0x0E, {Action::kEnd, true}},             // Ctrl+N
+    {0x02, {Action::kWordLeft, true}},        // Ctrl+B
+    {0x06, {Action::kWordRight, true}},       // Ctrl+F
+    {0x05, {Action::kDeleteToEnd, true}},     // Ctrl+E
+    {0x1B, {Action::kDeleteAll, true}},       // Esc
+    {0x15, {Action::kDeleteAll, true}},       // Ctrl+U
+    {0x09, {Action::kTab, false}},            // Tab, Ctrl+I
+    {0x12, {Action::kSwitchInsert, false}},   // Ctrl+R
+    {0x14, {Action::kSwitchKeyLine, false}},  // Ctrl+T
+    {0x0A, {Action::kNothing, true}},         // Ctrl+J, Ctrl+Enter
+    {0x03, {Action::kBreak, false}},          // Ctrl+C, Ctrl+Break
+    {0x07, {Action::kBell, false}},           // Ctrl+G
+    {0x0C, {Action::kBell, false}},           // Ctrl+L
+    {0x1E, {Action::kBell, false}},           // Ctrl+^
+    {0x1F, {Action::kBell, false}},           // Ctrl+_
+};
 
 KeyRule RuleOfCharacter(uint8_t c) {
-  switch (c) {
-    case 0x0D:
-      return {Action::kEnter, true};  // Enter, Ctrl+M
-    case 0x08:
-      return {Action::kBackspace, false};  // Backspace, Ctrl+H
-    case 0x1D:
-      return {Action::kLeft, true};  // Ctrl+]
-    case 0x1C:
-      return {Action::kRight, true};  // Ctrl+Backslash
-    case 0x0B:
-      return {Action::kHome, true};  // Ctrl+K
-    case 0x0E:
-      return {Action::kEnd, true};  // Ctrl+N
-    case 0x02:
-      return {Action::kWordLeft, true};  // Ctrl+B
-    case 0x06:
-      return {Action::kWordRight, true};  // Ctrl+F
-    case 0x05:
-      return {Action::kDeleteToEnd, true};  // Ctrl+E
-    case 0x1B:                              // Esc
-    case 0x15:
-      return {Action::kDeleteAll, true};  // Ctrl+U
-    case 0x09:
-      return {Action::kTab, false};  // Tab, Ctrl+I
-    case 0x12:
-      return {Action::kSwitchInsert, false};  // Ctrl+R
-    case 0x14:
-      return {Action::kSwitchKeyLine, false};  // Ctrl+T
-    case 0x0A:
-      return {Action::kNothing, true};  // Ctrl+J, Ctrl+Enter
-    case 0x03:
-      return {Action::kBreak, false};  // Ctrl+C, Ctrl+Break
-    case 0x07:                         // Ctrl+G
-    case 0x0C:                         // Ctrl+L
-    case 0x1E:                         // Ctrl+^
-    case 0x1F:
-      return {Action::kBell, false};  // Ctrl+_
-    default:
-      return kTyped;  // 0x20..0xFF and the remaining control bytes
+  for (const CharacterRule& row : kCharacterRules) {
+    if (row.character == c) return row.rule;
   }
+  return {Action::kType, false};
 }
 
 KeyRule RuleOfScan(uint8_t s) {
