@@ -1,0 +1,391 @@
+#include "platform/renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "platform/cp437.h"
+
+namespace talvexor::platform {
+namespace {
+
+// PC colour numbers (1 blue, 4 red) to the terminal's (1 red, 4 blue).
+constexpr std::array<char, 8> kTerminalColour = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+/// The nearest ASCII character of every byte, never a control character.
+struct AsciiGlyphs {
+  std::array<char, 256> glyphs{};
+  AsciiGlyphs() {
+    for (int byte = 0; byte < 256; ++byte) {
+      const char c = Cp437ToAscii(static_cast<uint8_t>(byte));
+      glyphs[static_cast<size_t>(byte)] = (c < 0x20 || c == 0x7F) ? '?' : c;
+    }
+  }
+};
+
+const AsciiGlyphs& Ascii() {
+  static const AsciiGlyphs table;
+  return table;
+}
+
+/// CSI n followed by the final byte; a count of 1 is left out.
+std::string Csi(int n, char final) {
+  std::string s = "\x1b[";
+  if (n != 1) s += std::to_string(n);
+  s += final;
+  return s;
+}
+
+std::string CursorPosition(int row, int column) {
+  if (row == 1 && column == 1) return "\x1b[H";
+  std::string s = "\x1b[" + std::to_string(row);
+  if (column != 1) s += ";" + std::to_string(column);
+  s += 'H';
+  return s;
+}
+
+/// A full rendition for a PC attribute: colour bits 0-2 foreground, bit 3 intensity, bits
+/// 4-6 background, bit 7 blink.
+std::string SelectRendition(int attribute) {
+  std::string s = "\x1b[0;";
+  if ((attribute & 0x08) != 0) s += "1;";
+  if ((attribute & 0x80) != 0) s += "5;";
+  s += '3';
+  s += kTerminalColour[static_cast<size_t>(attribute & 0x07)];
+  s += ";4";
+  s += kTerminalColour[static_cast<size_t>((attribute >> 4) & 0x07)];
+  s += 'm';
+  return s;
+}
+
+constexpr Cell kBlank{' ', kDisplayAttribute};
+
+}  // namespace
+
+Renderer::Renderer(RenderOptions options) : options_(options) {}
+
+void Renderer::Invalidate(int terminal_columns, int terminal_rows) {
+  valid_ = false;
+  terminal_columns_ = std::max(terminal_columns, 0);
+  terminal_rows_ = std::max(terminal_rows, 0);
+}
+
+std::string Renderer::Render(const TextScreen& screen) {
+  return Frame(screen, false);
+}
+
+std::string Renderer::Finish(const TextScreen& screen) {
+  return Frame(screen, true);
+}
+
+std::string Renderer::SetupSequence() {
+  return "\x1b[0m\x1b=\x1b[?25l";
+}
+
+std::string Renderer::RestoreSequence(TerminalKind kind) {
+  std::string s = "\x1b[0m\x1b>\x1b[?25h";
+  s += kind == TerminalKind::kLinuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+  return s;
+}
+
+int Renderer::TerminalColumns(const TextScreen& screen) const {
+  return terminal_columns_ > 0 ? terminal_columns_ : screen.width();
+}
+int Renderer::TerminalRows(const TextScreen& screen) const {
+  return terminal_rows_ > 0 ? terminal_rows_ : screen.height();
+}
+int Renderer::ClipColumns(const TextScreen& screen) const {
+  return std::min(screen.width(), TerminalColumns(screen));
+}
+int Renderer::ClipRows(const TextScreen& screen) const {
+  return std::min(screen.height(), TerminalRows(screen));
+}
+
+std::string_view Renderer::Glyph(uint8_t byte) const {
+  if (options_.utf8) return Cp437ToUtf8(byte);
+  return std::string_view(&Ascii().glyphs[byte], 1);
+}
+
+Cell Renderer::Displayed(const Cell& cell) const {
+  if (options_.utf8) return Cell{cell.glyph == 0x00 ? uint8_t{' '} : cell.glyph, cell.attribute};
+  return Cell{static_cast<uint8_t>(Ascii().glyphs[cell.glyph]), cell.attribute};
+}
+
+bool Renderer::Changed(const TextScreen& screen, int row, int column) const {
+  const size_t index = static_cast<size_t>(row - 1) * static_cast<size_t>(shown_width_) +
+                       static_cast<size_t>(column - 1);
+  return !(Displayed(screen.at(row, column)) == shown_[index]);
+}
+
+std::string Renderer::CursorShapeSequence(CursorShape shape) const {
+  const bool linux_console = options_.kind == TerminalKind::kLinuxConsole;
+  switch (shape) {
+    case CursorShape::kUnderline:
+      return linux_console ? "\x1b[?2c" : "\x1b[4 q";
+    case CursorShape::kLowerHalf:
+      return linux_console ? "\x1b[?4c" : "\x1b[2 q";
+    case CursorShape::kHidden:
+      break;
+  }
+  // The user's own shape.
+  return linux_console ? "\x1b[?0c" : "\x1b[0 q";
+}
+
+void Renderer::SetAttribute(int attribute, Pen& pen, std::string& out) const {
+  if (pen.attribute == attribute) return;
+  out += SelectRendition(attribute);
+  pen.attribute = attribute;
+}
+
+std::string Renderer::Frame(const TextScreen& screen, bool finishing) {
+  std::string out;
+  const int width = screen.width();
+  const int height = screen.height();
+  const bool show_cursor = finishing || screen.cursor_shape() != CursorShape::kHidden;
+  // Hidden first, so that the cursor is not seen travelling while the cells are written.
+  if (!show_cursor && visibility_ != Visibility::kHidden) {
+    out += "\x1b[?25l";
+    visibility_ = Visibility::kHidden;
+  }
+
+  if (!valid_ || shown_width_ != width || shown_height_ != height) {
+    // The terminal may have been written by others meanwhile: its rendition is not known.
+    pen_.attribute = -1;
+    SetAttribute(kDisplayAttribute, pen_, out);
+    out += "\x1b[H\x1b[2J";
+    pen_.row = 1;
+    pen_.column = 1;
+    pen_.pending_wrap = false;
+    shown_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kBlank);
+    shown_width_ = width;
+    shown_height_ = height;
+    valid_ = true;
+  }
+
+  PlanScreen(screen, pen_, out);
+  const int rows = ClipRows(screen);
+  const int columns = ClipColumns(screen);
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      shown_[static_cast<size_t>(row - 1) * static_cast<size_t>(width) +
+             static_cast<size_t>(column - 1)] = Displayed(screen.at(row, column));
+    }
+  }
+
+  if (show_cursor) {
+    // The pending-wrap column W + 1 shows in column W; a cursor outside the visible part
+    // waits at its nearest edge.
+    const int row = std::clamp(screen.cursor_row(), 1, rows);
+    const int column = std::clamp(std::min(screen.cursor_column(), width), 1, columns);
+    MoveTo(screen, row, column, MovePurpose::kPlace, pen_, out);
+    if (finishing) {
+      out += CursorShapeSequence(CursorShape::kHidden);
+      shape_ = CursorShape::kHidden;
+    } else if (shape_ != screen.cursor_shape()) {
+      out += CursorShapeSequence(screen.cursor_shape());
+      shape_ = screen.cursor_shape();
+    }
+    if (finishing || visibility_ != Visibility::kShown) out += "\x1b[?25h";
+    visibility_ = Visibility::kShown;
+  }
+
+  // A new screen model starts its own count.
+  if (screen.bell_count() < bells_sounded_) bells_sounded_ = screen.bell_count();
+  out.append(static_cast<size_t>(screen.bell_count() - bells_sounded_), '\a');
+  bells_sounded_ = screen.bell_count();
+
+  if (finishing) {
+    out += "\x1b[0m\x1b>";
+    pen_.attribute = -1;
+  }
+  return out;
+}
+
+void Renderer::PlanScreen(const TextScreen& screen, Pen& pen, std::string& out) const {
+  const int rows = ClipRows(screen);
+  const int columns = ClipColumns(screen);
+
+  // Where the blank tail of the visible part starts, in reading order: an erase to the end of
+  // the screen from there leaves exactly what a clear leaves.
+  int tail_row = 1;
+  int tail_column = 1;
+  for (int row = rows; row >= 1; --row) {
+    int column = columns + 1;
+    while (column > 1 && Displayed(screen.at(row, column - 1)) == kBlank) --column;
+    if (column > 1) {
+      tail_row = column > columns ? row + 1 : row;
+      tail_column = column > columns ? 1 : column;
+      break;
+    }
+  }
+  int erase_row = 0;
+  int erase_column = 0;
+  for (int row = tail_row; row <= rows && erase_row == 0; ++row) {
+    for (int column = row == tail_row ? tail_column : 1; column <= columns; ++column) {
+      if (Changed(screen, row, column)) {
+        erase_row = row;
+        erase_column = column;
+        break;
+      }
+    }
+  }
+
+  Pen rows_pen = pen;
+  std::string rows_out;
+  for (int row = 1; row <= rows; ++row) PlanRow(screen, row, columns, true, rows_pen, rows_out);
+  if (erase_row == 0) {
+    out += rows_out;
+    pen = rows_pen;
+    return;
+  }
+
+  Pen erase_pen = pen;
+  std::string erase_out;
+  for (int row = 1; row < tail_row; ++row) {
+    PlanRow(screen, row, columns, true, erase_pen, erase_out);
+  }
+  if (tail_column > 1) PlanRow(screen, tail_row, tail_column - 1, false, erase_pen, erase_out);
+  MoveTo(screen, erase_row, erase_column, MovePurpose::kErase, erase_pen, erase_out);
+  SetAttribute(kDisplayAttribute, erase_pen, erase_out);
+  erase_out += "\x1b[J";
+
+  if (erase_out.size() < rows_out.size()) {
+    out += erase_out;
+    pen = erase_pen;
+  } else {
+    out += rows_out;
+    pen = rows_pen;
+  }
+}
+
+int Renderer::BlankTailStart(const TextScreen& screen, int row) const {
+  const int columns = ClipColumns(screen);
+  const Cell last = Displayed(screen.at(row, columns));
+  if (last.glyph != ' ') return columns + 1;
+  // An erase reaches the terminal's right edge: past a narrower model it may only leave what
+  // a clear leaves.
+  if (last.attribute != kDisplayAttribute && columns != TerminalColumns(screen)) {
+    return columns + 1;
+  }
+  int column = columns;
+  while (column > 1 && Displayed(screen.at(row, column - 1)) == last) --column;
+  return column;
+}
+
+void Renderer::PlanRow(const TextScreen& screen, int row, int last, bool allow_erase, Pen& pen,
+                       std::string& out) const {
+  const int tail = allow_erase ? BlankTailStart(screen, row) : last + 1;
+  WriteChangedCells(screen, row, 1, std::min(last, tail - 1), pen, out);
+  if (tail > last) return;
+  int first = tail;
+  while (first <= last && !Changed(screen, row, first)) ++first;
+  if (first > last) return;
+
+  Pen write_pen = pen;
+  std::string write_out;
+  WriteChangedCells(screen, row, first, last, write_pen, write_out);
+
+  Pen erase_pen = pen;
+  std::string erase_out;
+  MoveTo(screen, row, first, MovePurpose::kErase, erase_pen, erase_out);
+  SetAttribute(screen.at(row, last).attribute, erase_pen, erase_out);
+  erase_out += "\x1b[K";
+
+  if (erase_out.size() < write_out.size()) {
+    out += erase_out;
+    pen = erase_pen;
+  } else {
+    out += write_out;
+    pen = write_pen;
+  }
+}
+
+void Renderer::WriteChangedCells(const TextScreen& screen, int row, int from, int last, Pen& pen,
+                                 std::string& out) const {
+  for (int column = from; column <= last; ++column) {
+    if (!Changed(screen, row, column)) continue;
+    MoveTo(screen, row, column, MovePurpose::kWrite, pen, out);
+    WriteCell(screen, row, column, pen, out);
+  }
+}
+
+void Renderer::WriteCell(const TextScreen& screen, int row, int column, Pen& pen,
+                         std::string& out) const {
+  const Cell cell = Displayed(screen.at(row, column));
+  SetAttribute(cell.attribute, pen, out);
+  out += Glyph(cell.glyph);
+  pen.row = row;
+  // In the terminal's last column the cursor stays, waiting to wrap with the next glyph.
+  if (column >= TerminalColumns(screen)) {
+    pen.column = column;
+    pen.pending_wrap = true;
+  } else {
+    pen.column = column + 1;
+    pen.pending_wrap = false;
+  }
+}
+
+// Every cell left of the target on its row is up to date when a move is made (rows and cells
+// are brought up to date in reading order), so a move to the right may rewrite them.
+void Renderer::MoveTo(const TextScreen& screen, int row, int column, MovePurpose purpose, Pen& pen,
+                      std::string& out) const {
+  if (pen.row == row && pen.column == column &&
+      (!pen.pending_wrap || purpose == MovePurpose::kPlace)) {
+    return;
+  }
+  if (purpose == MovePurpose::kWrite && pen.pending_wrap && row == pen.row + 1 && column == 1 &&
+      pen.row < TerminalRows(screen)) {
+    // The terminal's own wrap takes the next glyph there.
+    pen.row = row;
+    pen.column = 1;
+    pen.pending_wrap = false;
+    return;
+  }
+
+  std::string best = CursorPosition(row, column);
+  // From the pen's column (never from a pending wrap, which terminals resolve differently for
+  // relative moves), or from column 1 after a carriage return.
+  for (const bool carriage_return : {false, true}) {
+    if (!carriage_return && pen.pending_wrap) continue;
+    const int base = carriage_return ? 1 : pen.column;
+    std::string move = carriage_return ? "\r" : "";
+    const int down = row - pen.row;
+    if (down > 0) {
+      // A line feed only after a carriage return: it then means the same whether or not the
+      // terminal's output adds a carriage return of its own.
+      const std::string cud = Csi(down, 'B');
+      move += carriage_return && static_cast<size_t>(down) < cud.size()
+                  ? std::string(static_cast<size_t>(down), '\n')
+                  : cud;
+    } else if (down < 0) {
+      move += Csi(-down, 'A');
+    }
+    const int right = column - base;
+    if (right != 0) {
+      std::string horizontal = "\x1b[" + std::to_string(column) + "G";
+      const std::string relative = right > 0 ? Csi(right, 'C') : Csi(-right, 'D');
+      if (relative.size() < horizontal.size()) horizontal = relative;
+      if (right < 0 && static_cast<size_t>(-right) < horizontal.size()) {
+        horizontal.assign(static_cast<size_t>(-right), '\b');
+      }
+      if (right > 0 && pen.attribute >= 0) {
+        std::string rewrite;
+        bool ok = true;
+        for (int c = base; c < column && ok; ++c) {
+          const Cell cell = Displayed(screen.at(row, c));
+          rewrite += Glyph(cell.glyph);
+          ok = cell.attribute == pen.attribute && rewrite.size() < horizontal.size();
+        }
+        if (ok) horizontal = rewrite;
+      }
+      move += horizontal;
+    }
+    if (move.size() < best.size()) best = move;
+  }
+  out += best;
+  pen.row = row;
+  pen.column = column;
+  pen.pending_wrap = false;
+}
+
+}  // namespace talvexor::platform

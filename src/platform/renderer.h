@@ -1,0 +1,111 @@
+// The writer of the terminal's screen: it keeps what the terminal shows and brings it up to date
+// with the screen model as a diff, one string of bytes per frame. The only place that knows the
+// terminal's control sequences for output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/text_screen.h"
+
+namespace talvexor::platform {
+
+/// The families of terminals that differ in what the renderer writes: the cursor-shape control.
+enum class TerminalKind {
+  kXterm,  ///< any terminal with DECSCUSR: xterm, VTE, tmux, screen, rxvt
+  kLinuxConsole,
+};
+
+struct RenderOptions {
+  /// Glyphs as UTF-8; otherwise their nearest ASCII characters.
+  bool utf8 = true;
+  TerminalKind kind = TerminalKind::kXterm;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(RenderOptions options = {});
+
+  /// The bytes that bring the terminal from what it shows now to the screen model: changed cells
+  /// only, one cursor move per run of changed cells, then the cursor (position and shape, or
+  /// hidden) and a BEL for every bell the model has counted since the last frame. The first frame,
+  /// and the first after Invalidate(), clears the terminal and paints it whole.
+  std::string Render(const TextScreen& screen);
+  /// The terminal's contents are unknown (start, resize): the next Render repaints everything.
+  /// The terminal's size, when known (not 0), clips what is drawn; the model keeps its geometry.
+  void Invalidate(int terminal_columns = 0, int terminal_rows = 0);
+  /// Final bytes for the end of the run: the last frame's changes, the cursor at the model's
+  /// cursor position, shown, in the user's own shape, attributes reset.
+  std::string Finish(const TextScreen& screen);
+
+  /// Bytes that set the terminal up at start (attribute, keypad application mode, hidden
+  /// cursor); the terminal layer writes them before the first frame.
+  static std::string SetupSequence();
+  /// Bytes that undo the set-up: attributes reset, normal keypad, the cursor shown in the
+  /// user's own shape.
+  static std::string RestoreSequence(TerminalKind kind);
+
+ private:
+  /// What is known of the terminal's cursor and pen.
+  struct Pen {
+    int row = 1;
+    int column = 1;
+    /// The last write went into the terminal's last column: the cursor shows there and the next
+    /// printable byte wraps first.
+    bool pending_wrap = false;
+    int attribute = -1;  ///< the attribute of the current rendition; -1 when unknown
+  };
+  /// Why the cursor moves: a write may follow the terminal's own wrap, an erase may not, and a
+  /// placed cursor may stay where a pending wrap leaves it.
+  enum class MovePurpose { kWrite, kErase, kPlace };
+  enum class Visibility { kUnknown, kHidden, kShown };
+
+  std::string Frame(const TextScreen& screen, bool finishing);
+  /// The bytes that bring every visible cell up to date, from the pen's state.
+  void PlanScreen(const TextScreen& screen, Pen& pen, std::string& out) const;
+  /// The changed cells of one row from column 1 to last (no erase at the end when allow_erase
+  /// is false).
+  void PlanRow(const TextScreen& screen, int row, int last, bool allow_erase, Pen& pen,
+               std::string& out) const;
+  /// Writes the changed cells of a row from column `from` to `last`, one move per gap.
+  void WriteChangedCells(const TextScreen& screen, int row, int from, int last, Pen& pen,
+                         std::string& out) const;
+  void MoveTo(const TextScreen& screen, int row, int column, MovePurpose purpose, Pen& pen,
+              std::string& out) const;
+  void WriteCell(const TextScreen& screen, int row, int column, Pen& pen, std::string& out) const;
+  void SetAttribute(int attribute, Pen& pen, std::string& out) const;
+  /// The cell as the terminal shows it: cells that look the same compare equal.
+  Cell Displayed(const Cell& cell) const;
+  bool Changed(const TextScreen& screen, int row, int column) const;
+  /// The first column from which the rest of the visible row is blank in one attribute that
+  /// an erase may give (last + 1 when the row ends in something else).
+  int BlankTailStart(const TextScreen& screen, int row) const;
+  std::string_view Glyph(uint8_t byte) const;
+  std::string CursorShapeSequence(CursorShape shape) const;
+
+  /// The visible part of the model: its geometry clipped to the terminal's size.
+  int ClipColumns(const TextScreen& screen) const;
+  int ClipRows(const TextScreen& screen) const;
+  /// The terminal's size (the model's where it is not known).
+  int TerminalColumns(const TextScreen& screen) const;
+  int TerminalRows(const TextScreen& screen) const;
+
+  RenderOptions options_;
+  bool valid_ = false;
+  int terminal_columns_ = 0;
+  int terminal_rows_ = 0;
+  /// The cells the terminal shows, as Displayed() gives them, in the model's geometry (only
+  /// the visible part is meaningful).
+  std::vector<Cell> shown_;
+  int shown_width_ = 0;
+  int shown_height_ = 0;
+  Pen pen_;
+  Visibility visibility_ = Visibility::kUnknown;
+  /// The shape last set; kHidden while the terminal has the user's own shape.
+  CursorShape shape_ = CursorShape::kHidden;
+  uint64_t bells_sounded_ = 0;
+};
+
+}  // namespace talvexor::platform

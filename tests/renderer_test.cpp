@@ -1,0 +1,841 @@
+#include "platform/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/text_screen.h"
+#include "platform/cp437.h"
+
+namespace talvexor::platform {
+namespace {
+
+/// The rendition of a terminal cell: colours as SGR numbers (-1 the terminal's default).
+struct Rendition {
+  int foreground = -1;
+  int background = -1;
+  bool bold = false;
+  bool blink = false;
+  friend bool operator==(const Rendition&, const Rendition&) = default;
+};
+
+struct TermCell {
+  std::string glyph = " ";
+  Rendition rendition;
+};
+
+/// A small model of a VT-style terminal: enough of xterm's behaviour for what the renderer
+/// writes, and strict about everything else. Anything a terminal family resolves differently
+/// (a relative move or an erase while a wrap is pending, an unknown sequence, a control byte)
+/// is recorded as an error instead of being guessed at.
+class VirtualTerminal {
+ public:
+  VirtualTerminal(int columns, int rows, bool onlcr = false) : onlcr_(onlcr) {
+    Resize(columns, rows);
+  }
+
+  /// A resize leaves junk behind, so that a repaint that misses a cell is seen.
+  void Resize(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
+    cells_.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), TermCell{"#", {}});
+    row_ = std::min(row_, rows);
+    column_ = std::min(column_, columns);
+    pending_ = false;
+  }
+
+  void Feed(std::string_view bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+      offset_ = i;
+      const auto b = static_cast<uint8_t>(bytes[i]);
+      if (b == 0x1B) {
+        i = Escape(bytes, i + 1);
+      } else if (b < 0x20 || b == 0x7F) {
+        Control(b);
+        ++i;
+      } else {
+        size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (i + length > bytes.size()) {
+          Error("truncated UTF-8");
+          return;
+        }
+        Print(std::string(bytes.substr(i, length)));
+        i += length;
+      }
+    }
+  }
+
+  const TermCell& at(int row, int column) const {
+    return cells_[static_cast<size_t>(row - 1) * static_cast<size_t>(columns_) +
+                  static_cast<size_t>(column - 1)];
+  }
+  int row() const { return row_; }
+  int column() const { return column_; }
+  bool pending() const { return pending_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  /// The last DECSCUSR parameter, or -1.
+  int decscusr() const { return decscusr_; }
+  /// The last CSI ? n c parameter, or -1.
+  int linux_cursor() const { return linux_cursor_; }
+  bool keypad_application() const { return keypad_application_; }
+  int bells() const { return bells_; }
+  int scrolls() const { return scrolls_; }
+  int clears() const { return clears_; }
+  const Rendition& rendition() const { return pen_; }
+  const std::vector<std::string>& errors() const { return errors_; }
+
+ private:
+  void Error(std::string what) {
+    errors_.push_back(what + " at " + std::to_string(row_) + "," + std::to_string(column_) +
+                      " (byte " + std::to_string(offset_) + ")");
+  }
+  TermCell& cell(int row, int column) {
+    return cells_[static_cast<size_t>(row - 1) * static_cast<size_t>(columns_) +
+                  static_cast<size_t>(column - 1)];
+  }
+  void Blank(int row, int from, int to) {
+    for (int c = from; c <= to; ++c) cell(row, c) = TermCell{" ", pen_};
+  }
+  void LineFeed() {
+    if (row_ == rows_) {
+      ++scrolls_;
+      cells_.erase(cells_.begin(), cells_.begin() + columns_);
+      cells_.resize(cells_.size() + static_cast<size_t>(columns_), TermCell{" ", pen_});
+    } else {
+      ++row_;
+    }
+  }
+  void Print(std::string glyph) {
+    if (pending_) {
+      column_ = 1;
+      LineFeed();
+      pending_ = false;
+    }
+    cell(row_, column_) = TermCell{std::move(glyph), pen_};
+    if (column_ == columns_) {
+      pending_ = true;
+    } else {
+      ++column_;
+    }
+  }
+  void Control(uint8_t b) {
+    switch (b) {
+      case '\r':
+        column_ = 1;
+        pending_ = false;
+        return;
+      case '\n':
+        if (pending_) Error("LF in a pending wrap");
+        LineFeed();
+        if (onlcr_) column_ = 1;
+        pending_ = false;
+        return;
+      case '\b':
+        if (pending_) Error("BS in a pending wrap");
+        column_ = std::max(1, column_ - 1);
+        return;
+      case '\a':
+        ++bells_;
+        return;
+      default:
+        Error("control byte " + std::to_string(b));
+    }
+  }
+  size_t Escape(std::string_view bytes, size_t i) {
+    if (i >= bytes.size()) {
+      Error("lone ESC");
+      return i;
+    }
+    if (bytes[i] == '=' || bytes[i] == '>') {
+      keypad_application_ = bytes[i] == '=';
+      return i + 1;
+    }
+    if (bytes[i] != '[') {
+      Error("unknown escape");
+      return i + 1;
+    }
+    ++i;
+    bool private_mode = false;
+    if (i < bytes.size() && bytes[i] == '?') {
+      private_mode = true;
+      ++i;
+    }
+    std::vector<int> params{0};
+    bool given = false;
+    std::string intermediate;
+    while (i < bytes.size()) {
+      const char c = bytes[i];
+      if (c >= '0' && c <= '9') {
+        params.back() = params.back() * 10 + (c - '0');
+        given = true;
+      } else if (c == ';') {
+        params.push_back(0);
+      } else if (c >= 0x20 && c <= 0x2F) {
+        intermediate += c;
+      } else {
+        break;
+      }
+      ++i;
+    }
+    if (i >= bytes.size()) {
+      Error("truncated CSI");
+      return i;
+    }
+    Csi(bytes[i], params, given, private_mode, intermediate);
+    return i + 1;
+  }
+  void Csi(char final, const std::vector<int>& params, bool given, bool private_mode,
+           const std::string& intermediate) {
+    const int n = std::max(params[0], 1);
+    const bool relative = final == 'A' || final == 'B' || final == 'C' || final == 'D' ||
+                          final == 'G' || final == 'K' || final == 'J';
+    if (relative && pending_) Error(std::string("CSI ") + final + " in a pending wrap");
+    if (private_mode) {
+      if (final == 'h' && params[0] == 25) {
+        cursor_visible_ = true;
+      } else if (final == 'l' && params[0] == 25) {
+        cursor_visible_ = false;
+      } else if (final == 'c') {
+        linux_cursor_ = params[0];
+      } else {
+        Error("unknown private CSI");
+      }
+      return;
+    }
+    if (intermediate == " " && final == 'q') {
+      decscusr_ = params[0];
+      return;
+    }
+    if (!intermediate.empty()) {
+      Error("unknown CSI intermediate");
+      return;
+    }
+    switch (final) {
+      case 'H': {
+        const int row = std::max(params[0], 1);
+        const int column = params.size() > 1 ? std::max(params[1], 1) : 1;
+        if (row > rows_ || column > columns_) Error("CUP outside the terminal");
+        row_ = std::min(row, rows_);
+        column_ = std::min(column, columns_);
+        pending_ = false;
+        return;
+      }
+      case 'A':
+        if (row_ - n < 1) Error("CUU past the top");
+        row_ = std::max(1, row_ - n);
+        break;
+      case 'B':
+        if (row_ + n > rows_) Error("CUD past the bottom");
+        row_ = std::min(rows_, row_ + n);
+        break;
+      case 'C':
+        if (column_ + n > columns_) Error("CUF past the edge");
+        column_ = std::min(columns_, column_ + n);
+        break;
+      case 'D':
+        column_ = std::max(1, column_ - n);
+        break;
+      case 'G':
+        column_ = std::min(columns_, n);
+        break;
+      case 'K':
+        if (params[0] != 0) Error("EL other than to the end");
+        Blank(row_, column_, columns_);
+        break;
+      case 'J':
+        if (params[0] == 2) {
+          ++clears_;
+          for (int r = 1; r <= rows_; ++r) Blank(r, 1, columns_);
+        } else if (params[0] == 0) {
+          Blank(row_, column_, columns_);
+          for (int r = row_ + 1; r <= rows_; ++r) Blank(r, 1, columns_);
+        } else {
+          Error("unknown ED");
+        }
+        break;
+      case 'm':
+        // A rendition leaves the cursor, and a pending wrap, alone.
+        Sgr(params, given);
+        return;
+      default:
+        Error(std::string("unknown CSI ") + final);
+    }
+    pending_ = false;
+  }
+  void Sgr(const std::vector<int>& params, bool given) {
+    if (!given) {
+      pen_ = {};
+      return;
+    }
+    for (int p : params) {
+      if (p == 0) {
+        pen_ = {};
+      } else if (p == 1) {
+        pen_.bold = true;
+      } else if (p == 5) {
+        pen_.blink = true;
+      } else if (p >= 30 && p <= 37) {
+        pen_.foreground = p;
+      } else if (p >= 40 && p <= 47) {
+        pen_.background = p;
+      } else {
+        Error("unknown SGR " + std::to_string(p));
+      }
+    }
+  }
+
+  bool onlcr_;
+  size_t offset_ = 0;
+  int columns_ = 0;
+  int rows_ = 0;
+  std::vector<TermCell> cells_;
+  int row_ = 1;
+  int column_ = 1;
+  bool pending_ = false;
+  Rendition pen_;
+  bool cursor_visible_ = true;
+  int decscusr_ = -1;
+  int linux_cursor_ = -1;
+  bool keypad_application_ = false;
+  int bells_ = 0;
+  int scrolls_ = 0;
+  int clears_ = 0;
+  std::vector<std::string> errors_;
+};
+
+/// The rendition a PC attribute should have on the terminal.
+Rendition ExpectedRendition(uint8_t attribute) {
+  static constexpr int kColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return Rendition{30 + kColour[attribute & 7], 40 + kColour[(attribute >> 4) & 7],
+                   (attribute & 0x08) != 0, (attribute & 0x80) != 0};
+}
+
+std::string ExpectedGlyph(uint8_t byte, bool utf8) {
+  if (utf8) return std::string(Cp437ToUtf8(byte));
+  return std::string(1, Cp437ToAscii(byte));
+}
+
+/// Output bytes with the control bytes spelled out, for failure messages.
+std::string Printable(std::string_view bytes) {
+  std::string s;
+  for (char c : bytes) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b == 0x1B) {
+      s += "\\e";
+    } else if (b < 0x20) {
+      s += "\\x" + std::to_string(b);
+    } else {
+      s += c;
+    }
+  }
+  return s;
+}
+
+/// Compares what the terminal shows with the model: every visible cell, nothing outside the
+/// model, and the cursor. Returns a description of the first differences.
+std::string Mismatch(const VirtualTerminal& term, const TextScreen& screen, bool utf8, int columns,
+                     int rows) {
+  std::string report;
+  int shown = 0;
+  for (int r = 1; r <= rows && shown < 5; ++r) {
+    for (int c = 1; c <= columns && shown < 5; ++c) {
+      const TermCell& cell = term.at(r, c);
+      if (r <= screen.height() && c <= screen.width()) {
+        const Cell& model = screen.at(r, c);
+        if (cell.glyph != ExpectedGlyph(model.glyph, utf8) ||
+            !(cell.rendition == ExpectedRendition(model.attribute))) {
+          report += "cell " + std::to_string(r) + "," + std::to_string(c) + " shows '" +
+                    cell.glyph + "' for byte " + std::to_string(model.glyph) + "\n";
+          ++shown;
+        }
+      } else if (cell.glyph != " " ||
+                 (cell.rendition.background != -1 && cell.rendition.background != 40)) {
+        report += "left over at " + std::to_string(r) + "," + std::to_string(c) + "\n";
+        ++shown;
+      }
+    }
+  }
+  if (screen.cursor_shape() != CursorShape::kHidden) {
+    const int row = std::min(screen.cursor_row(), rows);
+    const int column = std::min({screen.cursor_column(), screen.width(), columns});
+    if (term.row() != row || term.column() != column || !term.cursor_visible()) {
+      report += "cursor at " + std::to_string(term.row()) + "," + std::to_string(term.column()) +
+                " for " + std::to_string(row) + "," + std::to_string(column) + "\n";
+    }
+  } else if (term.cursor_visible()) {
+    report += "cursor visible while hidden\n";
+  }
+  for (const std::string& e : term.errors()) report += "terminal: " + e + "\n";
+  if (term.scrolls() != 0) report += "the terminal scrolled\n";
+  return report;
+}
+
+void WriteText(TextScreen& screen, int row, int column, std::string_view text,
+               uint8_t attribute = kDisplayAttribute) {
+  for (size_t i = 0; i < text.size() && column + static_cast<int>(i) <= screen.width(); ++i) {
+    screen.at(row, column + static_cast<int>(i)) = Cell{static_cast<uint8_t>(text[i]), attribute};
+  }
+}
+
+/// A renderer wired to a virtual terminal of the model's size.
+struct RenderFixture {
+  explicit RenderFixture(RenderOptions options = {}, int width = 80, int height = 25)
+      : screen(width, height), renderer(options), term(width, height), utf8(options.utf8) {}
+
+  std::string Frame() {
+    const std::string bytes = renderer.Render(screen);
+    term.Feed(bytes);
+    return bytes;
+  }
+  std::string Check(int columns = 0, int rows = 0) const {
+    return Mismatch(term, screen, utf8, columns ? columns : screen.width(),
+                    rows ? rows : screen.height());
+  }
+
+  TextScreen screen;
+  Renderer renderer;
+  VirtualTerminal term;
+  bool utf8;
+};
+
+/// Random changes of the kinds the console makes: text runs, single cells of any byte, other
+/// attributes, scrolls, clears, the cursor and the bell.
+void RandomChange(TextScreen& screen, std::mt19937& rng) {
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const int w = screen.width();
+  const int h = screen.height();
+  switch (pick(0, 11)) {
+    case 0:
+    case 1:
+    case 2: {
+      const int row = pick(1, h);
+      const int column = pick(1, w);
+      const int length = pick(1, 2 * w);
+      std::string text;
+      for (int i = 0; i < length; ++i) text += static_cast<char>(pick(0x20, 0x7E));
+      WriteText(screen, row, column, text);
+      break;
+    }
+    case 3:
+    case 4: {
+      const int n = pick(1, 6);
+      for (int i = 0; i < n; ++i) {
+        screen.at(pick(1, h), pick(1, w)) =
+            Cell{static_cast<uint8_t>(pick(0, 255)),
+                 pick(0, 3) == 0 ? static_cast<uint8_t>(pick(0, 255)) : kDisplayAttribute};
+      }
+      break;
+    }
+    case 5:
+      screen.ScrollViewport();
+      break;
+    case 6:
+      if (pick(0, 3) == 0) screen.Clear();
+      break;
+    case 7: {
+      // Blank tails, in the display attribute or another.
+      const int row = pick(1, h);
+      const uint8_t attribute = pick(0, 2) == 0 ? static_cast<uint8_t>(pick(0, 255)) : 0x07;
+      for (int c = pick(1, w); c <= w; ++c) screen.at(row, c) = Cell{' ', attribute};
+      break;
+    }
+    case 8:
+      screen.PlaceCursor(pick(1, h), pick(1, w + 1));
+      screen.set_cursor_shape(static_cast<CursorShape>(pick(0, 2)));
+      break;
+    case 9:
+      if (pick(0, 2) == 0) screen.Bell();
+      break;
+    case 10:
+      // The last cells of the screen, where a careless write scrolls the terminal.
+      screen.at(h, w) = Cell{static_cast<uint8_t>(pick(0x21, 0xFE)), kDisplayAttribute};
+      if (pick(0, 1) == 0) screen.at(h - 1, w) = Cell{'x', kDisplayAttribute};
+      break;
+    case 11:
+      screen.ScrollWholeScreen();
+      break;
+  }
+}
+
+TEST(RendererTest, RandomFramesLeaveTheTerminalShowingTheModel) {
+  struct Case {
+    RenderOptions options;
+    bool onlcr;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+      {{true, TerminalKind::kXterm}, false, 80, 25},
+      {{true, TerminalKind::kXterm}, true, 80, 25},
+      {{false, TerminalKind::kXterm}, false, 80, 25},
+      {{true, TerminalKind::kLinuxConsole}, true, 40, 50},
+      {{true, TerminalKind::kXterm}, false, 7, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("width " + std::to_string(c.width) + " utf8 " + std::to_string(c.options.utf8) +
+                 " onlcr " + std::to_string(c.onlcr));
+    std::mt19937 rng(20240611u + static_cast<unsigned>(c.width));
+    TextScreen screen(c.width, c.height);
+    Renderer renderer(c.options);
+    VirtualTerminal term(c.width, c.height, c.onlcr);
+    int columns = c.width;
+    int rows = c.height;
+    for (int frame = 0; frame < 1500; ++frame) {
+      const int changes = std::uniform_int_distribution<int>(0, 4)(rng);
+      for (int i = 0; i < changes; ++i) RandomChange(screen, rng);
+      if (std::uniform_int_distribution<int>(0, 60)(rng) == 0) {
+        // A resize: smaller, larger or the model's size again.
+        const int kind = std::uniform_int_distribution<int>(0, 2)(rng);
+        columns = kind == 0 ? c.width : std::max(1, c.width + (kind == 1 ? -3 : 5));
+        rows = kind == 0 ? c.height : std::max(1, c.height + (kind == 1 ? -1 : 4));
+        term.Resize(columns, rows);
+        renderer.Invalidate(columns, rows);
+      }
+      const std::string bytes = renderer.Render(screen);
+      term.Feed(bytes);
+      const std::string mismatch = Mismatch(term, screen, c.options.utf8, columns, rows);
+      ASSERT_EQ(mismatch, "") << "frame " << frame << " on " << columns << "x" << rows << ": "
+                              << Printable(bytes);
+      ASSERT_EQ(static_cast<uint64_t>(term.bells()), screen.bell_count()) << "frame " << frame;
+    }
+  }
+}
+
+TEST(RendererTest, FirstFrameClearsAndLaterFramesWriteOnlyChanges) {
+  RenderFixture f;
+  WriteText(f.screen, 1, 1, "First row");
+  const std::string first = f.Frame();
+  EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(f.term.clears(), 1);
+  EXPECT_EQ(f.Check(), "");
+
+  EXPECT_EQ(f.Frame(), "") << "nothing changed, nothing written";
+
+  f.screen.at(12, 40).glyph = 'Z';
+  const std::string one = f.Frame();
+  EXPECT_EQ(f.Check(), "");
+  EXPECT_EQ(one.find("\x1b[2J"), std::string::npos);
+  // One cursor move and the glyph.
+  EXPECT_LE(one.size(), 9u) << one;
+
+  // Two cells close together on one row: one move, the cells between rewritten.
+  f.screen.at(12, 42).glyph = 'A';
+  f.screen.at(12, 44).glyph = 'B';
+  const std::string two = f.Frame();
+  EXPECT_EQ(f.Check(), "");
+  // The pen stood just after the Z: the blanks between are cheaper to rewrite than to skip.
+  EXPECT_EQ(two, " A B");
+  EXPECT_EQ(f.term.clears(), 1);
+}
+
+TEST(RendererTest, RunsFarApartEachTakeOneMove) {
+  RenderFixture f;
+  f.Frame();
+  WriteText(f.screen, 3, 10, "abc");
+  WriteText(f.screen, 3, 60, "def");
+  WriteText(f.screen, 20, 5, "ghi");
+  const std::string bytes = f.Frame();
+  EXPECT_EQ(f.Check(), "");
+  // Each run: at most a CUP (8 bytes) and its three glyphs.
+  EXPECT_LE(bytes.size(), 3u * (8u + 3u)) << bytes;
+}
+
+TEST(RendererTest, NoModelByteReachesTheTerminalAsAControlByte) {
+  for (const bool utf8 : {true, false}) {
+    RenderFixture f(RenderOptions{utf8, TerminalKind::kXterm});
+    for (int byte = 0; byte < 256; ++byte) {
+      f.screen.at(1 + byte / 64, 1 + byte % 64) = Cell{static_cast<uint8_t>(byte), 0x07};
+    }
+    const std::string bytes = f.Frame();
+    EXPECT_EQ(f.Check(), "");
+    // Outside the renderer's own escape sequences only printable characters.
+    size_t i = 0;
+    while (i < bytes.size()) {
+      const auto b = static_cast<uint8_t>(bytes[i]);
+      if (b == 0x1B) {
+        ++i;
+        if (i < bytes.size() && bytes[i] == '[') {
+          ++i;
+          while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E)) ++i;
+        }
+        ++i;
+        continue;
+      }
+      EXPECT_FALSE(b == 0x07) << "BEL without a bell";
+      EXPECT_TRUE(b >= 0x20 || b == '\r' || b == '\n' || b == '\b') << "byte " << int{b};
+      EXPECT_NE(b, 0x7F);
+      if (!utf8) {
+        EXPECT_LT(b, 0x80) << "non-ASCII byte in ASCII mode";
+      }
+      // No C1 control as a UTF-8 character (U+0080 to U+009F is C2 80 to C2 9F).
+      if (b == 0xC2 && i + 1 < bytes.size()) {
+        EXPECT_GE(static_cast<uint8_t>(bytes[i + 1]), 0xA0);
+      }
+      ++i;
+    }
+  }
+}
+
+TEST(RendererTest, GlyphsOfCodePage437) {
+  struct Case {
+    uint8_t byte;
+    std::string_view utf8;
+    char ascii;
+  };
+  const Case cases[] = {
+      {0x01, "\u263A", '@'}, {0xC9, "\u2554", '+'}, {0xCD, "\u2550", '='},
+      {0xB3, "\u2502", '|'}, {0x00, " ", ' '},      {0x7F, "\u2302", '^'},
+      {0x1B, "\u2190", '<'}, {0x07, "\u2022", '*'}, {'A', "A", 'A'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.byte});
+    for (const bool utf8 : {true, false}) {
+      RenderFixture f(RenderOptions{utf8, TerminalKind::kXterm});
+      f.Frame();
+      f.screen.at(5, 5).glyph = c.byte;
+      const std::string bytes = f.Frame();
+      EXPECT_EQ(f.term.at(5, 5).glyph, utf8 ? std::string(c.utf8) : std::string(1, c.ascii));
+      if (c.byte != 0x00) {
+        EXPECT_NE(bytes.find(f.term.at(5, 5).glyph), std::string::npos);
+      }
+    }
+  }
+}
+
+TEST(RendererTest, AttributesBecomeRenditions) {
+  struct Case {
+    uint8_t attribute;
+    std::string_view sgr;
+  };
+  const Case cases[] = {
+      {0x1F, "\x1b[0;1;37;44m"},    // bright white on blue
+      {0x70, "\x1b[0;30;47m"},      // black on light grey
+      {0x8C, "\x1b[0;1;5;31;40m"},  // blinking bright red
+      {0x42, "\x1b[0;32;41m"},      // green on red
+      {0x36, "\x1b[0;33;46m"},      // brown on cyan
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.attribute});
+    RenderFixture f;
+    f.Frame();
+    f.screen.at(2, 2) = Cell{'x', c.attribute};
+    f.screen.at(2, 3) = Cell{'y', kDisplayAttribute};
+    const std::string bytes = f.Frame();
+    EXPECT_EQ(f.Check(), "");
+    EXPECT_NE(bytes.find(c.sgr), std::string::npos) << bytes;
+  }
+  // The first frame clears in light grey on black.
+  RenderFixture f;
+  const std::string first = f.Frame();
+  const size_t sgr = first.find("\x1b[0;37;40m");
+  ASSERT_NE(sgr, std::string::npos);
+  EXPECT_LT(sgr, first.find("\x1b[2J"));
+}
+
+TEST(RendererTest, BlankTailsAreErased) {
+  RenderFixture f;
+  for (int r = 1; r <= 24; ++r) WriteText(f.screen, r, 1, std::string(80, 'x'));
+  f.Frame();
+  // A row blanked from column 11: an erase of the line.
+  for (int c = 11; c <= 80; ++c) f.screen.at(3, c) = Cell{};
+  std::string bytes = f.Frame();
+  EXPECT_EQ(f.Check(), "");
+  EXPECT_NE(bytes.find("\x1b[K"), std::string::npos);
+  EXPECT_LE(bytes.size(), 12u) << bytes;
+  // In another attribute the erase takes that attribute.
+  for (int c = 21; c <= 80; ++c) f.screen.at(5, c) = Cell{' ', 0x17};
+  bytes = f.Frame();
+  EXPECT_EQ(f.Check(), "");
+  EXPECT_NE(bytes.find("\x1b[K"), std::string::npos);
+  // The screen cleared below row 4: one erase to the end of the screen.
+  for (int r = 5; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) f.screen.at(r, c) = Cell{};
+  }
+  bytes = f.Frame();
+  EXPECT_EQ(f.Check(), "");
+  EXPECT_NE(bytes.find("\x1b[J"), std::string::npos);
+  EXPECT_LE(bytes.size(), 16u) << bytes;
+}
+
+TEST(RendererTest, LastCellOfTheScreenDoesNotScroll) {
+  for (const bool onlcr : {false, true}) {
+    RenderFixture f;
+    f.term = VirtualTerminal(80, 25, onlcr);
+    f.Frame();
+    f.screen.at(25, 80).glyph = '!';
+    f.Frame();
+    EXPECT_EQ(f.Check(), "");
+    EXPECT_TRUE(f.term.pending());
+    // Whatever comes next starts with a move, not a glyph that would wrap.
+    f.screen.at(25, 79).glyph = '?';
+    f.screen.at(1, 1).glyph = '1';
+    f.Frame();
+    EXPECT_EQ(f.Check(), "");
+    // A whole bottom row, then a cursor shown at its end.
+    WriteText(f.screen, 25, 1, std::string(80, '='));
+    f.screen.PlaceCursor(25, 81);
+    f.screen.set_cursor_shape(CursorShape::kUnderline);
+    f.Frame();
+    EXPECT_EQ(f.Check(), "");
+    EXPECT_EQ(f.term.scrolls(), 0);
+  }
+}
+
+TEST(RendererTest, TextWrappingOverRowsNeedsNoMoves) {
+  RenderFixture f;
+  f.Frame();
+  WriteText(f.screen, 10, 71, std::string(10, 'a'));
+  WriteText(f.screen, 11, 1, std::string(10, 'b'));
+  const std::string bytes = f.Frame();
+  EXPECT_EQ(f.Check(), "");
+  EXPECT_EQ(bytes, "\x1b[10;71H" + std::string(10, 'a') + std::string(10, 'b'));
+}
+
+TEST(RendererTest, CursorShapesAndVisibility) {
+  struct Case {
+    TerminalKind kind;
+    CursorShape shape;
+    std::string_view sequence;
+  };
+  const Case cases[] = {
+      {TerminalKind::kXterm, CursorShape::kUnderline, "\x1b[4 q"},
+      {TerminalKind::kXterm, CursorShape::kLowerHalf, "\x1b[2 q"},
+      {TerminalKind::kLinuxConsole, CursorShape::kUnderline, "\x1b[?2c"},
+      {TerminalKind::kLinuxConsole, CursorShape::kLowerHalf, "\x1b[?4c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sequence.substr(1));
+    RenderFixture f(RenderOptions{true, c.kind});
+    std::string bytes = f.Frame();
+    EXPECT_NE(bytes.find("\x1b[?25l"), std::string::npos);
+    EXPECT_FALSE(f.term.cursor_visible());
+
+    f.screen.PlaceCursor(17, 46);
+    f.screen.set_cursor_shape(c.shape);
+    bytes = f.Frame();
+    EXPECT_EQ(f.Check(), "");
+    EXPECT_NE(bytes.find(c.sequence), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("\x1b[?25h"), std::string::npos);
+    if (c.kind == TerminalKind::kLinuxConsole) {
+      EXPECT_EQ(bytes.find(" q"), std::string::npos) << "no DECSCUSR on the Linux console";
+    } else {
+      EXPECT_EQ(f.term.linux_cursor(), -1);
+    }
+
+    // Unchanged: nothing again; moved: only the move.
+    EXPECT_EQ(f.Frame(), "");
+    f.screen.PlaceCursor(17, 50);
+    bytes = f.Frame();
+    EXPECT_EQ(f.Check(), "");
+    EXPECT_EQ(bytes.find(c.sequence), std::string::npos);
+    EXPECT_EQ(bytes.find("\x1b[?25"), std::string::npos);
+
+    f.screen.set_cursor_shape(CursorShape::kHidden);
+    EXPECT_EQ(f.Frame(), "\x1b[?25l");
+    EXPECT_FALSE(f.term.cursor_visible());
+  }
+}
+
+TEST(RendererTest, BellsSoundOncePerBellCounted) {
+  RenderFixture f;
+  f.screen.Bell();
+  f.screen.Bell();
+  f.Frame();
+  EXPECT_EQ(f.term.bells(), 2);
+  EXPECT_EQ(f.Frame(), "");
+  f.screen.Bell();
+  EXPECT_EQ(f.Frame(), "\a");
+  EXPECT_EQ(f.term.bells(), 3);
+}
+
+TEST(RendererTest, InvalidateClipsToTheTerminalAndRepaintsWhole) {
+  RenderFixture f;
+  for (int r = 1; r <= 25; ++r)
+    WriteText(f.screen, r, 1, std::string(80, static_cast<char>('A' + r)));
+  f.Frame();
+  EXPECT_EQ(f.Check(), "");
+
+  // Smaller: 60 by 20 shows the top-left part and never moves past it.
+  f.term.Resize(60, 20);
+  f.renderer.Invalidate(60, 20);
+  f.screen.PlaceCursor(25, 80);
+  f.screen.set_cursor_shape(CursorShape::kUnderline);
+  f.Frame();
+  EXPECT_EQ(f.term.clears(), 2);
+  EXPECT_EQ(f.Check(60, 20), "");
+  EXPECT_EQ(f.term.at(20, 60).glyph, "U");
+  EXPECT_EQ(f.term.row(), 20);
+  EXPECT_EQ(f.term.column(), 60);
+  f.screen.at(22, 10).glyph = 'q';  // not visible: nothing to write but the cursor
+  f.screen.at(5, 5).glyph = 'q';
+  f.Frame();
+  EXPECT_EQ(f.term.at(5, 5).glyph, "q");
+  EXPECT_EQ(f.term.errors().size(), 0u);
+
+  // Larger: the model at the top left and nothing left over.
+  f.term.Resize(100, 30);
+  f.renderer.Invalidate(100, 30);
+  f.screen.set_cursor_shape(CursorShape::kHidden);
+  f.Frame();
+  EXPECT_EQ(f.Check(100, 30), "");
+  EXPECT_EQ(f.term.clears(), 3);
+
+  // Back at the model's size with the size not known.
+  f.term.Resize(80, 25);
+  f.renderer.Invalidate();
+  f.Frame();
+  EXPECT_EQ(f.Check(), "");
+  EXPECT_EQ(f.term.clears(), 4);
+}
+
+TEST(RendererTest, FinishLeavesTheUsersTerminal) {
+  struct Case {
+    TerminalKind kind;
+    std::string_view user_shape;
+  };
+  for (const Case& c :
+       {Case{TerminalKind::kXterm, "\x1b[0 q"}, Case{TerminalKind::kLinuxConsole, "\x1b[?0c"}}) {
+    RenderFixture f(RenderOptions{true, c.kind});
+    f.Frame();
+    f.screen.PlaceCursor(10, 5);
+    f.screen.set_cursor_shape(CursorShape::kLowerHalf);
+    f.Frame();
+    f.screen.set_cursor_shape(CursorShape::kHidden);
+    WriteText(f.screen, 24, 1, "Bye");
+    f.screen.PlaceCursor(24, 4);
+    const std::string bytes = f.renderer.Finish(f.screen);
+    f.term.Feed(bytes);
+    EXPECT_EQ(f.term.at(24, 1).glyph, "B");
+    EXPECT_EQ(f.term.row(), 24);
+    EXPECT_EQ(f.term.column(), 4);
+    EXPECT_TRUE(f.term.cursor_visible());
+    EXPECT_NE(bytes.find(c.user_shape), std::string::npos);
+    EXPECT_EQ(f.term.rendition(), Rendition{});
+    EXPECT_FALSE(f.term.keypad_application());
+    EXPECT_TRUE(f.term.errors().empty());
+  }
+}
+
+TEST(RendererTest, SetupAndRestoreSequences) {
+  EXPECT_EQ(Renderer::SetupSequence(), "\x1b[0m\x1b=\x1b[?25l");
+  EXPECT_EQ(Renderer::RestoreSequence(TerminalKind::kXterm), "\x1b[0m\x1b>\x1b[?25h\x1b[0 q");
+  EXPECT_EQ(Renderer::RestoreSequence(TerminalKind::kLinuxConsole),
+            "\x1b[0m\x1b>\x1b[?25h\x1b[?0c");
+  VirtualTerminal term(80, 25);
+  term.Feed(Renderer::SetupSequence());
+  EXPECT_TRUE(term.keypad_application());
+  EXPECT_FALSE(term.cursor_visible());
+  term.Feed(Renderer::RestoreSequence(TerminalKind::kXterm));
+  EXPECT_FALSE(term.keypad_application());
+  EXPECT_TRUE(term.cursor_visible());
+  EXPECT_EQ(term.decscusr(), 0);
+  EXPECT_TRUE(term.errors().empty());
+}
+
+}  // namespace
+}  // namespace talvexor::platform
