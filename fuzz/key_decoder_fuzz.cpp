@@ -1,0 +1,90 @@
+// Arbitrary terminal input into the key decoder, fed as the terminal feeds it: the bytes arrive
+// in reads of any size, each read is decoded until the decoder needs more, and now and then the
+// escape timeout passes. Every step consumes at least one byte and no more than there is, "need
+// more" comes only before the timeout, the bytes held back stay below the sequence limit, and a
+// result given on the bytes read so far is the one that the whole input gives.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_decoder.h"
+
+namespace {
+
+using talvexor::platform::Decoded;
+using talvexor::platform::DecodeKey;
+using talvexor::platform::DecodeStatus;
+using talvexor::platform::KeyDecoderOptions;
+using talvexor::platform::kMaxSequenceLength;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool Same(const Decoded& a, const Decoded& b) {
+  return a.status == b.status && a.length == b.length &&
+         (a.status != DecodeStatus::kKeystroke || a.keystroke == b.keystroke);
+}
+
+// Decodes from `position` up to `received` bytes of `all`; returns the new position.
+size_t Drain(std::string_view all, size_t position, size_t received, bool timed_out,
+             const KeyDecoderOptions& options) {
+  while (position < received) {
+    const std::string_view pending = all.substr(position, received - position);
+    const Decoded d = DecodeKey(pending, timed_out, options);
+    if (d.status == DecodeStatus::kNeedMore) {
+      Check(!timed_out);
+      Check(d.length == 0);
+      Check(pending.size() < kMaxSequenceLength);
+      return position;
+    }
+    Check(d.length >= 1);
+    Check(d.length <= pending.size());
+    if (!timed_out) {
+      // Bytes that arrive later never change a result already given.
+      Check(Same(d, DecodeKey(all.substr(position), false, options)));
+    }
+    position += d.length;
+  }
+  return position;
+}
+
+}  // namespace
+
+// The first byte chooses the options; then each record is a control byte (the read's length in
+// its low five bits, and in its top bit whether the timeout passes after the read) and the read.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  KeyDecoderOptions options;
+  options.utf8 = (data[0] & 1) == 0;
+  constexpr uint8_t kErase[] = {0x7F, 0x08, 0x00, 0x15};
+  options.erase = kErase[(data[0] >> 1) & 3];
+
+  std::string all;
+  struct Read {
+    size_t end;
+    bool timeout_after;
+  };
+  std::vector<Read> reads;
+  for (size_t i = 1; i < size;) {
+    const uint8_t control = data[i++];
+    const size_t length = std::min<size_t>(control & 0x1F, size - i);
+    all.append(reinterpret_cast<const char*>(data + i), length);
+    i += length;
+    reads.push_back({all.size(), (control & 0x80) != 0});
+  }
+
+  size_t position = 0;
+  for (const Read& read : reads) {
+    position = Drain(all, position, read.end, false, options);
+    if (read.timeout_after) position = Drain(all, position, read.end, true, options);
+  }
+  // The input has ended: whatever is held back is resolved by the timeout.
+  position = Drain(all, position, all.size(), true, options);
+  Check(position == all.size());
+  return 0;
+}

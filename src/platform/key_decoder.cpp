@@ -1,0 +1,575 @@
+#include "platform/key_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "platform/cp437.h"
+
+namespace talvexor::platform {
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+
+constexpr Keystroke kEnter{0x0D, 0x1C};
+constexpr Keystroke kEscape{0x1B, 0x01};
+constexpr Keystroke kBackspace{0x08, 0x0E};
+constexpr Keystroke kTab{0x09, 0x0F};
+constexpr Keystroke kCtrlBackspace{0x7F, 0x0E};
+constexpr Keystroke kCtrlEnter{0x0A, 0x1C};
+
+// Keys of the enhanced keyboard that have a scan code but no entry in the poll's table: they
+// are delivered as the keyboard delivers them, and the poll and the line editor drop them.
+constexpr Keystroke kAltEscape{0, 0x01};
+constexpr Keystroke kAltBackspace{0, 0x0E};
+constexpr Keystroke kAltEnter{0, 0x1C};
+constexpr Keystroke kAltTab{0, 0xA5};
+constexpr Keystroke kCtrlTab{0, 0x94};
+constexpr Keystroke kAltKeypadEnter{0, 0xA6};
+
+constexpr Decoded Key(Keystroke k, size_t length) {
+  return {DecodeStatus::kKeystroke, k, length};
+}
+constexpr Decoded Ignored(size_t length) {
+  return {DecodeStatus::kIgnored, {}, length};
+}
+constexpr Decoded NeedMore() {
+  return {DecodeStatus::kNeedMore, {}, 0};
+}
+constexpr Decoded KeyOrIgnored(std::optional<Keystroke> k, size_t length) {
+  return k ? Key(*k, length) : Ignored(length);
+}
+
+struct Modifiers {
+  bool shift = false;
+  bool alt = false;
+  bool ctrl = false;
+};
+
+// The xterm modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8); Meta counts as Alt.
+Modifiers ModifiersOf(int parameter) {
+  const int bits = parameter > 1 ? parameter - 1 : 0;
+  return {(bits & 1) != 0, (bits & (2 | 8)) != 0, (bits & 4) != 0};
+}
+
+// The scan codes of the letter keys, a to z.
+constexpr std::array<uint8_t, 26> kLetterScan = {
+    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+
+// The keys that escape sequences name.
+enum class Named {
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+  kHome,
+  kUp,
+  kPgUp,
+  kLeft,
+  kRight,
+  kEnd,
+  kDown,
+  kPgDn,
+  kIns,
+  kDel,
+  kBackTab,
+  kKeypadEnter,
+  kBegin,  // the keypad's centre key: no keystroke
+};
+
+struct CursorCodes {
+  uint8_t plain, ctrl, alt;
+};
+// Home Up PgUp Left Right End Down PgDn Ins Del, in the order of Named.
+constexpr std::array<CursorCodes, 10> kCursorCodes = {{
+    {71, 119, 0x97},
+    {72, 0x8D, 0x98},
+    {73, 132, 0x99},
+    {75, 115, 0x9B},
+    {77, 116, 0x9D},
+    {79, 117, 0x9F},
+    {80, 0x91, 0xA0},
+    {81, 118, 0xA1},
+    {82, 0x92, 0xA2},
+    {83, 0x93, 0xA3},
+}};
+
+// The keystroke of a named key with modifiers. Like the PC keyboard, Alt takes precedence over
+// Ctrl, and Ctrl over Shift; Shift changes the function keys and Tab only.
+std::optional<Keystroke> KeystrokeOf(Named key, Modifiers m) {
+  const int n = static_cast<int>(key);
+  if (key <= Named::kF10) {
+    const int base = m.alt ? 0x68 : m.ctrl ? 0x5E : m.shift ? 0x54 : 0x3B;
+    return Keystroke{0, static_cast<uint8_t>(base + n)};
+  }
+  if (key <= Named::kF12) {
+    const int base = m.alt ? 0x8B : m.ctrl ? 0x89 : m.shift ? 0x87 : 0x85;
+    return Keystroke{0, static_cast<uint8_t>(base + n - static_cast<int>(Named::kF11))};
+  }
+  if (key <= Named::kDel) {
+    const CursorCodes& c = kCursorCodes[static_cast<size_t>(n - static_cast<int>(Named::kHome))];
+    return Keystroke{0, m.alt ? c.alt : m.ctrl ? c.ctrl : c.plain};
+  }
+  switch (key) {
+    case Named::kBackTab:
+      return m.alt ? kAltTab : m.ctrl ? kCtrlTab : Keystroke{0, scan::kShiftTab};
+    case Named::kKeypadEnter:
+      return m.alt ? kAltKeypadEnter : m.ctrl ? kCtrlEnter : kEnter;
+    default:
+      return std::nullopt;
+  }
+}
+
+Named FunctionKey(int number) {
+  return static_cast<Named>(number - 1);
+}
+
+// The erase character in force: a control byte that has no other meaning here, else DEL.
+uint8_t EraseOf(const KeyDecoderOptions& options) {
+  const uint8_t e = options.erase;
+  const bool control = (e >= 0x01 && e < 0x20) || e == 0x7F;
+  if (!control || e == kEsc || e == 0x09 || e == 0x0D) return 0x7F;
+  return e;
+}
+
+// One byte below 0x80 typed on its own.
+Keystroke AsciiKeystroke(uint8_t b, uint8_t erase) {
+  if (b == erase || b == 0x08) return kBackspace;
+  switch (b) {
+    case 0x00:
+      return Keystroke{0, scan::kCtrl2};
+    case 0x09:
+      return kTab;
+    case 0x0D:
+      return kEnter;
+    case 0x1B:
+      return kEscape;
+    case 0x7F:
+      return kCtrlBackspace;
+    default:
+      return Keystroke{b, 0};
+  }
+}
+
+// ESC followed by one byte below 0x80 other than ESC: the key typed with Alt.
+std::optional<Keystroke> AltKeystroke(uint8_t b, uint8_t erase) {
+  if (b >= 'a' && b <= 'z') return Keystroke{0, kLetterScan[b - 'a']};
+  if (b >= 'A' && b <= 'Z') return Keystroke{0, kLetterScan[b - 'A']};
+  if (b >= '1' && b <= '9') return Keystroke{0, static_cast<uint8_t>(scan::kAlt1 + (b - '1'))};
+  if (b == erase || b == 0x08 || b == 0x7F) return kAltBackspace;
+  switch (b) {
+    case '0':
+      return Keystroke{0, 129};
+    case '-':
+      return Keystroke{0, 130};
+    case '=':
+      return Keystroke{0, scan::kAltEquals};
+    case '[':
+      return Keystroke{0, 0x1A};
+    case ']':
+      return Keystroke{0, 0x1B};
+    case ';':
+      return Keystroke{0, 0x27};
+    case '\'':
+      return Keystroke{0, 0x28};
+    case '`':
+      return Keystroke{0, 0x29};
+    case '\\':
+      return Keystroke{0, 0x2B};
+    case ',':
+      return Keystroke{0, 0x33};
+    case '.':
+      return Keystroke{0, 0x34};
+    case '/':
+      return Keystroke{0, 0x35};
+    case 0x09:
+      return kAltTab;
+    case 0x0D:
+      return kAltEnter;
+    default:
+      break;
+  }
+  // Ctrl+Alt with a letter is Alt with the letter, as Alt takes precedence.
+  if (b >= 0x01 && b <= 0x1A) return Keystroke{0, kLetterScan[b - 0x01]};
+  return std::nullopt;
+}
+
+struct Utf8 {
+  enum Outcome { kOk, kTruncated, kInvalid } outcome;
+  char32_t code_point;
+  size_t length;  // bytes of the character (kOk), bytes present (kTruncated), 1 (kInvalid)
+};
+
+Utf8 DecodeUtf8(std::string_view s) {
+  const auto b0 = static_cast<uint8_t>(s[0]);
+  if (b0 < 0x80) return {Utf8::kOk, b0, 1};
+  size_t n = 0;
+  uint8_t lo = 0x80, hi = 0xBF;  // the range of the second byte
+  char32_t cp = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    n = 2, cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    n = 3, cp = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
+    if (b0 == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    n = 4, cp = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return {Utf8::kInvalid, 0, 1};
+  }
+  for (size_t i = 1; i < n; ++i) {
+    if (i >= s.size()) return {Utf8::kTruncated, 0, s.size()};
+    const auto b = static_cast<uint8_t>(s[i]);
+    if (b < (i == 1 ? lo : 0x80) || b > (i == 1 ? hi : 0xBF)) return {Utf8::kInvalid, 0, 1};
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  return {Utf8::kOk, cp, n};
+}
+
+// A typed character at the front of `s`, as UTF-8 or as one ISO 8859-1 byte.
+Decoded DecodeCharacter(std::string_view s, bool timed_out, const KeyDecoderOptions& options) {
+  const auto b0 = static_cast<uint8_t>(s[0]);
+  if (b0 < 0x80) return Key(AsciiKeystroke(b0, EraseOf(options)), 1);
+  if (!options.utf8) {
+    const auto byte = UnicodeToCp437(b0);
+    return byte ? Key(Keystroke{*byte, 0}, 1) : Ignored(1);
+  }
+  const Utf8 u = DecodeUtf8(s);
+  switch (u.outcome) {
+    case Utf8::kTruncated:
+      return timed_out ? Ignored(u.length) : NeedMore();
+    case Utf8::kInvalid:
+      return Ignored(1);
+    case Utf8::kOk:
+      break;
+  }
+  const auto byte = UnicodeToCp437(u.code_point);
+  return byte ? Key(Keystroke{*byte, 0}, u.length) : Ignored(u.length);
+}
+
+bool IsParameterByte(uint8_t b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool IsIntermediateByte(uint8_t b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+bool IsFinalByte(uint8_t b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+
+// The numbers of a parameter string of digits and semicolons; an empty number is 0.
+struct Parameters {
+  std::array<int, 4> values{};
+  size_t count = 0;
+  bool plain = true;  // digits and semicolons only (no private markers, no sub-parameters)
+
+  int operator[](size_t i) const { return i < count ? values[i] : 0; }
+};
+
+Parameters ParseParameters(std::string_view text) {
+  Parameters p;
+  if (text.empty()) return p;
+  p.count = 1;
+  for (char c : text) {
+    if (c == ';') {
+      if (p.count < p.values.size()) ++p.count;
+    } else if (c >= '0' && c <= '9') {
+      int& v = p.values[p.count - 1];
+      if (v < 10000) v = v * 10 + (c - '0');
+    } else {
+      p.plain = false;
+    }
+  }
+  return p;
+}
+
+// The keys of the CSI number ~ forms (VT220, xterm, rxvt, the Linux console). Codes 25 to 34
+// are what rxvt and the Linux console send for Shift+F3 to Shift+F10.
+std::optional<Named> TildeKey(int code, Modifiers& m) {
+  switch (code) {
+    case 1:
+    case 7:
+      return Named::kHome;
+    case 2:
+      return Named::kIns;
+    case 3:
+      return Named::kDel;
+    case 4:
+    case 8:
+      return Named::kEnd;
+    case 5:
+      return Named::kPgUp;
+    case 6:
+      return Named::kPgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return FunctionKey(code - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return FunctionKey(code - 11);
+    case 23:
+    case 24:
+      return FunctionKey(code - 12);
+    default:
+      break;
+  }
+  constexpr std::array<int, 8> kShifted = {25, 26, 28, 29, 31, 32, 33, 34};
+  for (size_t i = 0; i < kShifted.size(); ++i) {
+    if (kShifted[i] == code) {
+      m.shift = true;
+      return FunctionKey(static_cast<int>(i) + 3);
+    }
+  }
+  return std::nullopt;
+}
+
+// The key of letter finals shared by the CSI and SS3 forms.
+std::optional<Named> LetterKey(uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A':
+      return Named::kUp;
+    case 'B':
+      return Named::kDown;
+    case 'C':
+      return Named::kRight;
+    case 'D':
+      return Named::kLeft;
+    case 'H':
+      return Named::kHome;
+    case 'F':
+      return Named::kEnd;
+    case 'E':
+      return Named::kBegin;
+    case 'P':
+      return Named::kF1;
+    case 'Q':
+      return Named::kF2;
+    case 'R':
+      return Named::kF3;
+    case 'S':
+      return Named::kF4;
+    default:
+      return std::nullopt;
+  }
+}
+
+// rxvt's lower-case arrow finals (Shift with CSI, Ctrl with SS3).
+std::optional<Named> LowerArrowKey(uint8_t final_byte) {
+  switch (final_byte) {
+    case 'a':
+      return Named::kUp;
+    case 'b':
+      return Named::kDown;
+    case 'c':
+      return Named::kRight;
+    case 'd':
+      return Named::kLeft;
+    default:
+      return std::nullopt;
+  }
+}
+
+// A complete control sequence: the parameter string, the intermediates and the final byte.
+std::optional<Keystroke> CsiKeystroke(std::string_view parameters, bool has_intermediates,
+                                      uint8_t final_byte, bool alt) {
+  const Parameters p = ParseParameters(parameters);
+  // A key has at most a key number and a modifier. More numbers, a key number on a letter
+  // final (a cursor position report, CSI row ; column R) or a modifier beyond xterm's are
+  // reports or other protocols' keys.
+  if (!p.plain || has_intermediates || p.count > 2 || p[1] > 16) return std::nullopt;
+  const bool tilde =
+      final_byte == '~' || final_byte == '$' || final_byte == '^' || final_byte == '@';
+  if (!tilde && p[0] > 1) return std::nullopt;
+  Modifiers m = ModifiersOf(p[1]);
+  m.alt = m.alt || alt;
+  std::optional<Named> key;
+  switch (final_byte) {
+    case '~':
+      key = TildeKey(p[0], m);
+      break;
+    case '$':  // rxvt: Shift
+      key = TildeKey(p[0], m);
+      m.shift = true;
+      break;
+    case '^':  // rxvt: Ctrl
+      key = TildeKey(p[0], m);
+      m.ctrl = true;
+      break;
+    case '@':  // rxvt: Ctrl+Shift
+      key = TildeKey(p[0], m);
+      m.ctrl = m.shift = true;
+      break;
+    case 'Z':
+      key = Named::kBackTab;
+      break;
+    default:
+      key = LetterKey(final_byte);
+      if (!key) key = LowerArrowKey(final_byte);  // rxvt's Shift+arrows
+      break;
+  }
+  return key ? KeystrokeOf(*key, m) : std::nullopt;
+}
+
+// The application keypad's SS3 finals that stand for characters.
+std::optional<uint8_t> KeypadCharacter(uint8_t final_byte) {
+  if (final_byte >= 'p' && final_byte <= 'y') return static_cast<uint8_t>('0' + final_byte - 'p');
+  switch (final_byte) {
+    case 'j':
+      return '*';
+    case 'k':
+      return '+';
+    case 'l':
+      return ',';
+    case 'm':
+      return '-';
+    case 'n':
+      return '.';
+    case 'o':
+      return '/';
+    case 'X':
+      return '=';
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<Keystroke> Ss3Keystroke(std::string_view parameters, uint8_t final_byte, bool alt) {
+  const Parameters p = ParseParameters(parameters);
+  if (!p.plain || p.count > 2 || p[p.count == 0 ? 0 : p.count - 1] > 16) return std::nullopt;
+  // Some terminals put a modifier parameter between SS3 and the final byte.
+  Modifiers m = ModifiersOf(p.count == 0 ? 0 : p[p.count - 1]);
+  m.alt = m.alt || alt;
+  if (final_byte == 'M') return KeystrokeOf(Named::kKeypadEnter, m);
+  if (const auto c = KeypadCharacter(final_byte)) {
+    if (m.alt) return std::nullopt;
+    return Keystroke{*c, 0};
+  }
+  if (const auto key = LowerArrowKey(final_byte)) {  // rxvt's Ctrl+arrows
+    m.ctrl = true;
+    return KeystrokeOf(*key, m);
+  }
+  const auto key = LetterKey(final_byte);
+  return key ? KeystrokeOf(*key, m) : std::nullopt;
+}
+
+// A control sequence whose body (after ESC [ or the 8-bit CSI) starts at `start`. `alt` is set
+// when an extra ESC came first. `lone` is what the introducer stands for when no sequence
+// follows it: at the timeout, or before a byte that cannot start one.
+Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, bool alt, Decoded lone) {
+  const size_t size = s.size();
+  if (start == size) return timed_out ? lone : NeedMore();
+  const auto first = static_cast<uint8_t>(s[start]);
+  // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
+  if (first == '[') {
+    if (start + 1 == size) return timed_out ? Ignored(size) : NeedMore();
+    const auto f = static_cast<uint8_t>(s[start + 1]);
+    if (f >= 'A' && f <= 'E')
+      return KeyOrIgnored(KeystrokeOf(FunctionKey(f - 'A' + 1), {false, alt, false}), start + 2);
+    if (IsFinalByte(f)) return Ignored(start + 2);
+    return Ignored(start + 1);
+  }
+  // A mouse report in the oldest form: CSI M and three raw bytes.
+  if (first == 'M') {
+    if (size < start + 4) return timed_out ? Ignored(size) : NeedMore();
+    return Ignored(start + 4);
+  }
+  // A sequence is decided by its first kMaxSequenceLength bytes, whatever follows them.
+  const size_t end = std::min(size, kMaxSequenceLength);
+  size_t i = start;
+  while (i < end && IsParameterByte(static_cast<uint8_t>(s[i]))) ++i;
+  const size_t parameters_end = i;
+  const std::string_view parameters = s.substr(start, parameters_end - start);
+  const Parameters p = ParseParameters(parameters);
+  // rxvt ends its Shift forms with '$' after a single key number; elsewhere '$' is an
+  // intermediate byte (as in the mode reports CSI Ps ; Pm $ y).
+  const bool rxvt_dollar = p.plain && p.count == 1 && i < end && s[i] == '$';
+  if (!rxvt_dollar) {
+    while (i < end && IsIntermediateByte(static_cast<uint8_t>(s[i]))) ++i;
+  }
+  if (i == end) {
+    // No final byte within the limit: the sequence is overlong, and its first part is dropped.
+    if (end == kMaxSequenceLength || timed_out) return Ignored(end);
+    return NeedMore();
+  }
+  const auto final_byte = static_cast<uint8_t>(s[i]);
+  if (!rxvt_dollar && !IsFinalByte(final_byte)) {
+    // Not a control sequence after all: a byte that cannot occur in one ends it.
+    if (i == start) return lone;
+    return Ignored(i);
+  }
+  return KeyOrIgnored(CsiKeystroke(parameters, i > parameters_end, final_byte, alt), i + 1);
+}
+
+// An SS3 sequence whose body (after ESC O or the 8-bit SS3) starts at `start`.
+Decoded DecodeSs3(std::string_view s, size_t start, bool timed_out, bool alt, Decoded lone) {
+  const size_t size = s.size();
+  const size_t end = std::min(size, kMaxSequenceLength);
+  size_t i = start;
+  while (i < end && IsParameterByte(static_cast<uint8_t>(s[i]))) ++i;
+  if (i == end) {
+    if (i == start) return timed_out ? lone : NeedMore();
+    if (end == kMaxSequenceLength || timed_out) return Ignored(end);
+    return NeedMore();
+  }
+  const auto final_byte = static_cast<uint8_t>(s[i]);
+  if (!IsFinalByte(final_byte)) {
+    if (i == start) return lone;
+    return Ignored(i);
+  }
+  return KeyOrIgnored(Ss3Keystroke(s.substr(start, i - start), final_byte, alt), i + 1);
+}
+
+// Input that starts with ESC.
+Decoded DecodeEscape(std::string_view s, bool timed_out, const KeyDecoderOptions& options) {
+  if (s.size() == 1) return timed_out ? Key(kEscape, 1) : NeedMore();
+  const auto b1 = static_cast<uint8_t>(s[1]);
+  // ESC [ and ESC O on their own are what Alt+[ and Alt+O send.
+  if (b1 == '[') return DecodeCsi(s, 2, timed_out, false, Key(Keystroke{0, 0x1A}, 2));
+  if (b1 == 'O') return DecodeSs3(s, 2, timed_out, false, Key(Keystroke{0, 0x18}, 2));
+  if (b1 == kEsc) {
+    // ESC ESC: Alt+Esc, or an extra ESC (Alt) before a sequence.
+    if (s.size() == 2) return timed_out ? Key(kAltEscape, 2) : NeedMore();
+    // Without a sequence after it, the first ESC was Alt+Esc on its own.
+    const auto b2 = static_cast<uint8_t>(s[2]);
+    if (b2 == '[') return DecodeCsi(s, 3, timed_out, true, Key(kAltEscape, 2));
+    if (b2 == 'O') return DecodeSs3(s, 3, timed_out, true, Key(kAltEscape, 2));
+    return Key(kAltEscape, 2);
+  }
+  if (b1 < 0x80) return KeyOrIgnored(AltKeystroke(b1, EraseOf(options)), 2);
+  // Alt with a character beyond ASCII has no keystroke; the whole character goes with the ESC.
+  if (!options.utf8) return Ignored(2);
+  const Utf8 u = DecodeUtf8(s.substr(1));
+  if (u.outcome == Utf8::kTruncated && !timed_out) return NeedMore();
+  return Ignored(1 + u.length);
+}
+
+}  // namespace
+
+Decoded DecodeKey(std::string_view input, bool timed_out, const KeyDecoderOptions& options) {
+  if (input.empty()) return NeedMore();
+  const auto b0 = static_cast<uint8_t>(input[0]);
+  if (b0 == kEsc) return DecodeEscape(input, timed_out, options);
+  // The 8-bit introducers are C1 controls, never typed characters, where input is not UTF-8.
+  if (!options.utf8 && b0 == 0x9B) return DecodeCsi(input, 1, timed_out, false, Ignored(1));
+  if (!options.utf8 && b0 == 0x8F) return DecodeSs3(input, 1, timed_out, false, Ignored(1));
+  return DecodeCharacter(input, timed_out, options);
+}
+
+}  // namespace talvexor::platform
