@@ -516,7 +516,9 @@ TEST(RendererTest, FirstFrameClearsAndLaterFramesWriteOnlyChanges) {
 
   EXPECT_EQ(f.Frame(), "") << "nothing changed, nothing written";
 
+  // The cursor, hidden, stands after what was written last, as the console leaves it.
   f.screen.at(12, 40).glyph = 'Z';
+  f.screen.PlaceCursor(12, 41);
   const std::string one = f.Frame();
   EXPECT_EQ(f.Check(), "");
   EXPECT_EQ(one.find("\x1b[2J"), std::string::npos);
@@ -526,6 +528,7 @@ TEST(RendererTest, FirstFrameClearsAndLaterFramesWriteOnlyChanges) {
   // Two cells close together on one row: one move, the cells between rewritten.
   f.screen.at(12, 42).glyph = 'A';
   f.screen.at(12, 44).glyph = 'B';
+  f.screen.PlaceCursor(12, 45);
   const std::string two = f.Frame();
   EXPECT_EQ(f.Check(), "");
   // The pen stood just after the Z: the blanks between are cheaper to rewrite than to skip.
@@ -643,6 +646,7 @@ TEST(RendererTest, BlankTailsAreErased) {
   f.Frame();
   // A row blanked from column 11: an erase of the line.
   for (int c = 11; c <= 80; ++c) f.screen.at(3, c) = Cell{};
+  f.screen.PlaceCursor(3, 11);
   std::string bytes = f.Frame();
   EXPECT_EQ(f.Check(), "");
   EXPECT_NE(bytes.find("\x1b[K"), std::string::npos);
@@ -656,6 +660,7 @@ TEST(RendererTest, BlankTailsAreErased) {
   for (int r = 5; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) f.screen.at(r, c) = Cell{};
   }
+  f.screen.PlaceCursor(5, 1);
   bytes = f.Frame();
   EXPECT_EQ(f.Check(), "");
   EXPECT_NE(bytes.find("\x1b[J"), std::string::npos);
@@ -668,6 +673,7 @@ TEST(RendererTest, LastCellOfTheScreenDoesNotScroll) {
     f.term = VirtualTerminal(80, 25, onlcr);
     f.Frame();
     f.screen.at(25, 80).glyph = '!';
+    f.screen.PlaceCursor(25, 81);
     f.Frame();
     EXPECT_EQ(f.Check(), "");
     EXPECT_TRUE(f.term.pending());
@@ -686,11 +692,25 @@ TEST(RendererTest, LastCellOfTheScreenDoesNotScroll) {
   }
 }
 
+// A hidden cursor still stands at the model's cursor: whatever the terminal writes after the
+// program (a shell's prompt after a signal) starts there, not after the last cell written.
+TEST(RendererTest, HiddenCursorFollowsTheModel) {
+  RenderFixture f;
+  WriteText(f.screen, 13, 70, "corner");
+  f.screen.PlaceCursor(14, 1);
+  f.Frame();
+  EXPECT_EQ(f.Check(), "");
+  EXPECT_EQ(f.term.row(), 14);
+  EXPECT_EQ(f.term.column(), 1);
+  EXPECT_EQ(f.Frame(), "") << "no move repeated when nothing changed";
+}
+
 TEST(RendererTest, TextWrappingOverRowsNeedsNoMoves) {
   RenderFixture f;
   f.Frame();
   WriteText(f.screen, 10, 71, std::string(10, 'a'));
   WriteText(f.screen, 11, 1, std::string(10, 'b'));
+  f.screen.PlaceCursor(11, 11);
   const std::string bytes = f.Frame();
   EXPECT_EQ(f.Check(), "");
   EXPECT_EQ(bytes, "\x1b[10;71H" + std::string(10, 'a') + std::string(10, 'b'));

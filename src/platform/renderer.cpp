@@ -172,12 +172,16 @@ std::string Renderer::Frame(const TextScreen& screen, bool finishing) {
     }
   }
 
-  if (show_cursor) {
-    // The pending-wrap column W + 1 shows in column W; a cursor outside the visible part
-    // waits at its nearest edge.
+  // The terminal's cursor follows the model's even while it is hidden, so that whatever is
+  // written after the program (a shell's prompt after a signal) starts where the screen
+  // model's cursor stands. The pending-wrap column W + 1 shows in column W; a cursor outside
+  // the visible part waits at its nearest edge.
+  {
     const int row = std::clamp(screen.cursor_row(), 1, rows);
     const int column = std::clamp(std::min(screen.cursor_column(), width), 1, columns);
     MoveTo(screen, row, column, MovePurpose::kPlace, pen_, out);
+  }
+  if (show_cursor) {
     if (finishing) {
       out += CursorShapeSequence(CursorShape::kHidden);
       shape_ = CursorShape::kHidden;
