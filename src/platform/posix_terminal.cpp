@@ -113,7 +113,11 @@ void InstallHandlers() {
   action.sa_handler = OnEndingSignal;
   action.sa_flags = SA_RESETHAND;
   for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    sigaction(kEndingSignals[i], &action, &g_previous_ending[i]);
+    sigaction(kEndingSignals[i], nullptr, &g_previous_ending[i]);
+    // A signal that the program was started with ignored (nohup, a shell's background job)
+    // stays ignored; a hang-up is then seen as the keyboard going away.
+    if (g_previous_ending[i].sa_handler == SIG_IGN) continue;
+    sigaction(kEndingSignals[i], &action, nullptr);
   }
 
   action.sa_handler = OnRepaintSignal;
