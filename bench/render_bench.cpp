@@ -12,8 +12,7 @@
 #include "console/line_editor.h"
 #include "console/text_screen.h"
 #include "converter/converter.h"
-// The test terminal; the benchmarks have no include path of the tests.
-#include "../tests/fake_terminal.h"
+#include "fake_terminal.h"
 #include "platform/renderer.h"
 
 namespace talvexor {
