@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "console/extended.h"
+#include "console/power_of_ten.h"
+
 namespace talvexor {
 namespace {
 
@@ -178,6 +181,37 @@ TEST(ScanNumberTest, ScalesInExtendedPrecision) {
     EXPECT_EQ(r.fault, ScanFault::kNone);
     EXPECT_EQ(std::bit_cast<uint64_t>(r.value), row.bits);
     EXPECT_EQ(std::bit_cast<uint64_t>(std::strtod(row.line.c_str(), nullptr)), row.nearest);
+  }
+}
+
+/// The value of a decimal number by the full rule: M the significant digits filled with zeros
+/// to 18, k = e + P - 18, M scaled in extended precision and rounded to double.
+double FullRule(const std::string& significant_digits, int place, int exponent) {
+  std::string digits = significant_digits.substr(0, 18);
+  digits.resize(18, '0');
+  const auto m = static_cast<Extended>(std::stoll(digits));
+  return *RoundToDouble(ScaleByPowerOfTen(m, exponent + place - 18));
+}
+
+// Numbers whose value is an integer below 2^53 are read without the extended scaling; they
+// must come to the very bits that the scaling gives. A sweep over small integers, integers
+// written with a point or an exponent, and the integers around 2^53.
+TEST(ScanNumberTest, IntegerValuesMatchTheFullRule) {
+  for (int64_t v = 1; v <= 200000; ++v) {
+    const std::string digits = std::to_string(v);
+    const int place = static_cast<int>(digits.size());
+    ASSERT_EQ(Scan(digits).value, FullRule(digits, place, 0)) << digits;
+    ASSERT_EQ(Scan(digits + ".0").value, FullRule(digits, place, 0)) << digits;
+    if (v % 7 == 0) {
+      const std::string scaled = "0." + digits + "E" + std::to_string(place + v % 11);
+      ASSERT_EQ(Scan(scaled).value, FullRule(digits, 0, place + static_cast<int>(v % 11)))
+          << scaled;
+    }
+  }
+  for (int64_t v = (int64_t{1} << 53) - 3000; v <= (int64_t{1} << 53) + 3000; ++v) {
+    const std::string digits = std::to_string(v);
+    ASSERT_EQ(Scan(digits).value, FullRule(digits, 16, 0)) << digits;
+    ASSERT_EQ(Scan("-" + digits).value, -FullRule(digits, 16, 0)) << digits;
   }
 }
 

@@ -1,7 +1,9 @@
+// The number syntax of line input: decimal numbers scaled in extended precision, radix
+// numbers read in 16 or 32 bits, the type suffixes, and the comma-separated fields of a line.
 #include "console/number_scan.h"
 
 #include <array>
-#include <optional>
+#include <cmath>
 #include <vector>
 
 #include "console/extended.h"
@@ -17,6 +19,23 @@ constexpr int kMantissaDigits = 18;
 constexpr int64_t kMinScale = -346;
 constexpr int64_t kMaxScale = 314;
 constexpr int32_t kMaxExponent = 32767;
+/// 10^0 to 10^17, for filling M with zeros on the right.
+constexpr std::array<uint64_t, kMantissaDigits> kPowersOfTen = [] {
+  std::array<uint64_t, kMantissaDigits> powers{};
+  uint64_t power = 1;
+  for (uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+/// For each scale s, the largest D with D * 10^s at most 2^53.
+constexpr std::array<uint64_t, kMantissaDigits> kExactLimit = [] {
+  std::array<uint64_t, kMantissaDigits> limits{};
+  for (size_t s = 0; s < limits.size(); ++s) limits[s] = (uint64_t{1} << 53) / kPowersOfTen[s];
+  return limits;
+}();
 
 /// Blanks between fields.
 constexpr bool IsFieldBlank(char c) {
@@ -26,8 +45,8 @@ constexpr bool IsFieldBlank(char c) {
 constexpr bool IsNumberBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
-constexpr bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
+constexpr bool IsSuffix(char c) {
+  return c == '!' || c == '#' || c == '%' || c == '&';
 }
 constexpr char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
@@ -80,51 +99,52 @@ ScanResult ApplySuffix(std::string_view line, size_t p, double value, bool integ
 
 ScanResult ScanDecimal(std::string_view line, size_t p) {
   const size_t n = line.size();
+  const char* const text = line.data();
   const auto skip_blanks = [&] {
-    while (p < n && IsNumberBlank(line[p])) ++p;
+    while (p < n && IsNumberBlank(text[p])) ++p;
   };
   skip_blanks();
 
   bool negative = false;
-  if (p < n && (line[p] == '+' || line[p] == '-')) {
-    negative = line[p] == '-';
+  if (p < n && (text[p] == '+' || text[p] == '-')) {
+    negative = text[p] == '-';
     ++p;
-    skip_blanks();
   }
 
-  // The mantissa. `place` is P: the mantissa is 0.d1d2d3... * 10^P.
+  // The mantissa, blanks passed over. `place` is P: the mantissa is 0.d1d2d3... * 10^P.
   uint64_t mantissa = 0;
   int kept = 0;
   int64_t place = 0;
   bool any_digit = false;
   bool significant = false;
   bool point = false;
-  while (p < n) {
-    const char c = line[p];
-    if (IsDigit(c)) {
+  for (; p < n; ++p) {
+    const char c = text[p];
+    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
+    if (digit <= 9) {
       any_digit = true;
-      if (significant || c != '0') {
-        significant = true;
-        if (kept < kMantissaDigits) {
-          mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-          ++kept;
-        }
-        if (!point) ++place;
-      } else if (point) {
-        --place;  // a zero between the point and the first significant digit
+      if (digit == 0 && !significant) {
+        if (point) --place;  // a zero between the point and the first significant digit
+        continue;
       }
-      ++p;
-      skip_blanks();
-    } else if (c == '.' && !point) {
-      point = true;
-      ++p;
-      skip_blanks();
-    } else {
+      significant = true;
+      if (kept < kMantissaDigits) {
+        mantissa = mantissa * 10 + digit;
+        ++kept;
+      }
+      if (!point) ++place;
+    } else if (c == '.') {
+      if (!point) {
+        point = true;
+        continue;
+      }
       // A second point ends the mantissa; before any digit it still belongs to the number.
-      if (c == '.' && !any_digit) {
+      if (!any_digit) {
         ++p;
         skip_blanks();
       }
+      break;
+    } else if (!IsNumberBlank(c)) {
       break;
     }
   }
@@ -132,40 +152,61 @@ ScanResult ScanDecimal(std::string_view line, size_t p) {
   // The exponent: the letter always starts one, even with no digits after it.
   int32_t exponent = 0;
   bool exponent_letter = false;
-  if (p < n && (Upper(line[p]) == 'E' || Upper(line[p]) == 'D')) {
+  if (p < n && (Upper(text[p]) == 'E' || Upper(text[p]) == 'D')) {
     exponent_letter = true;
     ++p;
     skip_blanks();
     bool exponent_negative = false;
-    if (p < n && (line[p] == '+' || line[p] == '-')) {
-      exponent_negative = line[p] == '-';
+    if (p < n && (text[p] == '+' || text[p] == '-')) {
+      exponent_negative = text[p] == '-';
       ++p;
-      skip_blanks();
     }
-    while (p < n && IsDigit(line[p])) {
-      exponent = exponent * 10 + (line[p] - '0');
-      if (exponent > kMaxExponent) exponent = kMaxExponent;
-      ++p;
-      skip_blanks();
+    for (; p < n; ++p) {
+      const char c = text[p];
+      const auto digit = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
+      if (digit <= 9) {
+        exponent = exponent * 10 + static_cast<int32_t>(digit);
+        if (exponent > kMaxExponent) exponent = kMaxExponent;
+      } else if (!IsNumberBlank(c)) {
+        break;
+      }
     }
     if (exponent_negative) exponent = -exponent;
   }
 
-  double value = 0;  // +0 without a significant digit, whatever the sign and the exponent
-  if (significant) {
-    for (int i = kept; i < kMantissaDigits; ++i) mantissa *= 10;
-    int64_t scale = exponent + place - kMantissaDigits;
-    if (scale < kMinScale) scale = kMinScale;
-    if (scale > kMaxScale) scale = kMaxScale;
-    // M is exact in extended precision; the scaling rounds each product to 64 bits, and the
-    // result is rounded once more, to double. From (2 - 2^-53) * 2^1023 on it has no double.
-    const std::optional<double> rounded =
-        RoundToDouble(ScaleByPowerOfTen(static_cast<Extended>(mantissa), static_cast<int>(scale)));
-    if (!rounded) return Fault(ScanFault::kOverflow, p);
-    value = negative ? -*rounded : *rounded;
+  ScanResult result;
+  result.stop = p;
+  if (significant) {  // otherwise +0, whatever the sign and the exponent
+    // The digits kept, D, stand for D * 10^(e + P - kept). When that is an integer below
+    // 2^53 it is a double itself, and the scaling below cannot miss it: its three products
+    // and three table entries are each within 2^-64 of exact, together within 2^-61 of the
+    // value, far inside the half unit (at least 2^-54 of the value) that rounding to double
+    // forgives. Typed integers then take no extended arithmetic at all.
+    const int64_t exact_scale = exponent + place - kept;
+    if (exact_scale >= 0 && exact_scale < kMantissaDigits &&
+        mantissa <= kExactLimit[static_cast<size_t>(exact_scale)]) {
+      const auto exact = static_cast<double>(
+          static_cast<int64_t>(mantissa * kPowersOfTen[static_cast<size_t>(exact_scale)]));
+      result.value = negative ? -exact : exact;
+    } else {
+      mantissa *= kPowersOfTen[static_cast<size_t>(kMantissaDigits - kept)];
+      int64_t scale = exact_scale + kept - kMantissaDigits;
+      if (scale < kMinScale) scale = kMinScale;
+      if (scale > kMaxScale) scale = kMaxScale;
+      // M is exact in extended precision; the scaling rounds each product to 64 bits, and the
+      // result is rounded once more, to double (as RoundToDouble does, here without the
+      // call): from (2 - 2^-53) * 2^1023 on there is no double, only the infinity.
+      const Extended x = ScaleByPowerOfTen(static_cast<Extended>(static_cast<int64_t>(mantissa)),
+                                           static_cast<int>(scale));
+      const double rounded = static_cast<double>(x);
+      if (std::isinf(rounded)) return Fault(ScanFault::kOverflow, p);
+      result.value = negative ? -rounded : rounded;
+    }
   }
   const bool integer = any_digit && !point && !exponent_letter;
-  return ApplySuffix(line, p, value, integer, value);
+  if (p < n && IsSuffix(text[p])) return ApplySuffix(line, p, result.value, integer, result.value);
+  if (integer) result.integer = RangeOf(result.value);
+  return result;
 }
 
 /// A radix number, with `p` at its "&".
@@ -246,25 +287,21 @@ ScanResult ScanNumber(std::string_view line, size_t position) {
   return ScanDecimal(line, p);
 }
 
-ScanFault ParseFields(std::string_view line, std::span<float* const> destinations) {
-  const size_t count = destinations.size();
-  std::array<float, 8> inline_values;
-  std::vector<float> more_values;
-  float* values = inline_values.data();
-  if (count > inline_values.size()) {
-    more_values.resize(count);
-    values = more_values.data();
-  }
+namespace {
 
+/// The field parser into `values`, which has room for every destination.
+ScanFault ParseInto(std::string_view line, std::span<float* const> destinations, float* values) {
+  const size_t count = destinations.size();
   const size_t n = line.size();
   size_t p = 0;
   for (size_t i = 0; i < count; ++i) {
     const ScanResult number = ScanNumber(line, p);
     if (number.fault != ScanFault::kNone) return number.fault;
-    // From 2^128 - 2^103 on a magnitude rounds beyond the largest single.
-    const std::optional<float> single = RoundToSingle(number.value);
-    if (!single) return ScanFault::kOverflow;
-    values[i] = *single;
+    // Rounded to nearest, ties to even, as RoundToSingle does: from 2^128 - 2^103 on the
+    // magnitude rounds beyond the largest single, to the infinity.
+    const float single = static_cast<float>(number.value);
+    if (std::isinf(single)) return ScanFault::kOverflow;
+    values[i] = single;
     p = number.stop;
     while (p < n && IsFieldBlank(line[p])) ++p;
     if (i + 1 < count) {
@@ -276,6 +313,15 @@ ScanFault ParseFields(std::string_view line, std::span<float* const> destination
   }
   for (size_t i = 0; i < count; ++i) *destinations[i] = values[i];
   return ScanFault::kNone;
+}
+
+}  // namespace
+
+ScanFault ParseFields(std::string_view line, std::span<float* const> destinations) {
+  std::array<float, 8> values;
+  if (destinations.size() <= values.size()) return ParseInto(line, destinations, values.data());
+  std::vector<float> more_values(destinations.size());
+  return ParseInto(line, destinations, more_values.data());
 }
 
 }  // namespace talvexor
