@@ -2,13 +2,11 @@
 #include <clocale>
 
 #include "console/console.h"
-#include "console/extended.h"
 #include "converter/converter.h"
 #include "platform/posix_terminal.h"
 
 int main() {
   std::setlocale(LC_ALL, "");
-  talvexor::SetFloatControlWord();
 
   talvexor::platform::PosixTerminal terminal;
   terminal.Open();

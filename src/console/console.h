@@ -120,8 +120,10 @@ class Console {
 
   // --- Start, end and fatal errors --------------------------------------------------------
 
-  /// Runs the program's main routine inside the frame: a trapped floating-point fault that
-  /// escapes it becomes a fatal error. Returns the exit status once the end sequence is done.
+  /// The start of the run: the floating-point setting of the whole run.
+  void StartProgram();
+  /// StartProgram, then the program's main routine inside the frame: a trapped floating-point fault
+  /// that escapes it becomes a fatal error. Returns the exit status once the end sequence is done.
   int Run(const std::function<void()>& main_routine);
   /// ErrorCode := 0, then the end sequence.
   [[noreturn]] void EndProgram();

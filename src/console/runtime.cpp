@@ -16,7 +16,7 @@ struct MessageRow {
 };
 
 // Searched from the first row; the first row with the code gives the text.
-constexpr std::array kMessageTable{
+constexpr std::array MessageTable{
     MessageRow{0x1002, "Syntax error"},
     MessageRow{0x1005, "Illegal function call"},
     MessageRow{0x1006, "Overflow"},
@@ -52,7 +52,7 @@ void HoldPause() {
 
 std::string_view MessageText(uint16_t code) {
   if (code < 0x100) code = static_cast<uint16_t>(0x1000 + code);
-  for (const MessageRow& row : kMessageTable) {
+  for (const MessageRow& row : MessageTable) {
     if (row.code == code) return row.text;
   }
   return MessageText(message::kUnprintableError);
@@ -67,8 +67,17 @@ ErrorAddress ErrorAddressOf(const void* return_point) {
   return ErrorAddress{static_cast<uint16_t>(address >> 16), static_cast<uint16_t>(address)};
 }
 
+// The platform's own checks (its version, its console) have nothing to refuse here; what is
+// left of the start is the run-wide floating-point setting. Standard input and output were
+// looked at when the console was made, and the terminal's raw mode keeps the break keys from
+// stopping the program by themselves.
+void Console::StartProgram() {
+  SetFloatControlWord();
+}
+
 int Console::Run(const std::function<void()>& main_routine) {
   try {
+    StartProgram();
     try {
       main_routine();
     } catch (const FloatingPointTrap& trap) {
