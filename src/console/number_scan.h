@@ -51,7 +51,10 @@ struct ScanResult {
 /// Reads one number of the line-input syntax at `position` (leading blanks skipped): a
 /// decimal number with blanks passed over inside it, or a radix number after "&", and then
 /// an optional type suffix ! # % or &. A byte that cannot continue the number ends it and is
-/// left where it is; a number may be empty (the value +0).
+/// left where it is; a number may be empty (the value +0). Faults: kOverflow for a decimal
+/// number too large for double precision and for a radix number whose digits give 2^32 or
+/// more (it has neither a 16-bit nor a 32-bit reading); kTypeMismatch for a suffix that does
+/// not fit the number.
 ScanResult ScanNumber(std::string_view line, size_t position);
 
 /// Splits the line into destinations.size() comma-separated fields and converts each one to
