@@ -183,6 +183,11 @@ class Session:
         with open(path) as f:
             return int(f.read().strip())
 
+    def stty_before(self):
+        """The settings recorded before the program started."""
+        with open(os.path.join(self.dir, "stty.before")) as f:
+            return f.read().strip()
+
     def stty(self):
         with open(os.path.join(self.dir, "stty.before")) as f:
             before = f.read().strip()

@@ -2,6 +2,7 @@
 resize, and follows redirected standard input and output."""
 
 import os
+import subprocess
 import signal
 import tempfile
 import time
@@ -38,6 +39,36 @@ def test_sigint_and_sigquit_from_outside_restore_the_terminal(binary):
 
 def test_crash_signal_restores_then_dies_by_it(binary):
     check_signal_restores(binary, signal.SIGSEGV)
+
+
+def pane_stty(s):
+    tty = s.tmux("display-message", "-p", "-t", "e2e", "#{pane_tty}").strip()
+    return subprocess.run(["stty", "-g", "-F", tty], capture_output=True, text=True).stdout.strip()
+
+
+def test_stop_gives_the_terminal_back_and_continue_takes_it_again(binary):
+    with Session(binary) as s:
+        s.wait_for_menu()
+        pid = s.program_pid()
+        raw = pane_stty(s)
+        os.kill(pid, signal.SIGTSTP)
+        deadline = time.time() + 5
+        while pane_stty(s) == raw and time.time() < deadline:
+            time.sleep(0.05)
+        before = s.stty_before()
+        expect(pane_stty(s) == before, "the terminal's settings are given back while stopped")
+        _, _, visible = s.cursor()
+        expect(visible, "the cursor is shown while stopped")
+        os.kill(pid, signal.SIGCONT)
+        while pane_stty(s) != raw and time.time() < deadline:
+            time.sleep(0.05)
+        expect(pane_stty(s) == raw, "raw mode again after continuing")
+        s.tmux("send-keys", "-t", "e2e", "-R")  # the terminal is reset and cleared
+        s.tmux("clear-history", "-t", "e2e")
+        os.kill(pid, signal.SIGWINCH)
+        s.wait_for_menu()
+        s.keys("F1")
+        s.wait_for_text(17, " Enter factional coordinate value : ? ", 8)
 
 
 def cpu_ticks(pid):
@@ -115,6 +146,7 @@ if __name__ == "__main__":
         test_crash_signal_restores_then_dies_by_it,
         test_no_processor_time_while_waiting_at_the_menu,
         test_resize_repaints_whole_screen,
+        test_stop_gives_the_terminal_back_and_continue_takes_it_again,
         test_ascii_fallback_without_utf8,
         test_redirected_output_and_end,
         test_redirected_input_ends_at_its_end,
