@@ -303,6 +303,7 @@ struct Tally {
   uint64_t mirror_faults = 0;
   uint64_t differ = 0;
   uint64_t differ_near_boundary = 0;
+  uint64_t ties = 0;  // exact value half way between two 7-digit neighbours
   long double largest_error = 0;
   uint32_t largest_error_bits = 0;
   std::vector<Example> examples;
@@ -373,6 +374,7 @@ void CheckPositive(uint32_t bits, std::string_view text, Tally& t) {
   const int against_half = Natural::Compare(difference2, unit);
   const bool multiple = p.exponent >= j;
   const bool same = multiple && (order > 0 ? against_half <= 0 : against_half < 0);
+  if (multiple && against_half == 0) ++t.ties;
   if (!same) {
     ++t.differ;
     // Where the 16-digit step decides: the exact value lies within 10^-8 units of the half.
@@ -461,6 +463,7 @@ int main(int argc, char** argv) {
     all.mirror_faults += t.mirror_faults;
     all.differ += t.differ;
     all.differ_near_boundary += t.differ_near_boundary;
+    all.ties += t.ties;
     if (t.largest_error > all.largest_error) {
       all.largest_error = t.largest_error;
       all.largest_error_bits = t.largest_error_bits;
@@ -489,6 +492,11 @@ int main(int argc, char** argv) {
       "a half unit)\n",
       static_cast<unsigned long long>(2 * all.differ), static_cast<unsigned long long>(all.differ),
       static_cast<unsigned long long>(all.differ_near_boundary));
+  std::printf(
+      "exact ties at half a unit of the 7th digit: %llu (%llu positive), all of them "
+      "shown %s\n",
+      static_cast<unsigned long long>(2 * all.ties), static_cast<unsigned long long>(all.ties),
+      "rounded away from zero unless counted above");
   if (all.differ != 0) {
     std::printf("largest error among them: %.12Lf units of the 7th digit (at %08X)\n",
                 all.largest_error, all.largest_error_bits);
