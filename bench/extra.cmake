@@ -2,4 +2,20 @@
 if(TALVEXOR_BENCH)
   add_executable(minimal_menu ${CMAKE_SOURCE_DIR}/bench/minimal_menu.cpp)
   set_target_properties(minimal_menu PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+  # The yardstick of the terminal-output benchmark (bench/ncurses_bytes.py): the same screens
+  # drawn with wide-character ncurses, built only where ncurses is installed.
+  set(CURSES_NEED_WIDE TRUE)
+  find_package(Curses QUIET)
+  if(CURSES_FOUND)
+    add_executable(ncurses_reference ${CMAKE_SOURCE_DIR}/bench/ncurses_reference.cpp)
+    target_include_directories(ncurses_reference PRIVATE ${CURSES_INCLUDE_DIRS})
+    target_compile_options(ncurses_reference PRIVATE ${CURSES_CFLAGS})
+    target_link_libraries(ncurses_reference PRIVATE ${CURSES_LIBRARIES})
+    set_target_properties(ncurses_reference PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                       ${CMAKE_BINARY_DIR})
+  else()
+    message(STATUS "ncurses (wide) not found: bench/ncurses_reference is not built, and the "
+                   "terminal-output comparison with it is skipped")
+  endif()
 endif()

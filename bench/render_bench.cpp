@@ -1,6 +1,8 @@
 // Bytes the renderer writes to the terminal, and its time per frame, for the frames the program
 // typically presents: the first menu frame, a frame with one changed cell, and the frames of a
-// 255-character paste into the line editor.
+// 255-character paste into the line editor; and the three changes of a round at the menu (the
+// first menu, the key panel added to it, the menu drawn again after a result hold) beside the
+// least that each needs.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "console/text_screen.h"
 #include "converter/converter.h"
 #include "fake_terminal.h"
+#include "platform/cp437.h"
 #include "platform/renderer.h"
 
 namespace talvexor {
@@ -180,6 +183,121 @@ void BM_Paste255(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Paste255);
+
+/// The shortest absolute cursor move to (row, column).
+size_t AbsoluteMoveBytes(int row, int column) {
+  const size_t digits = std::to_string(row).size();
+  return column == 1 ? 3 + digits : 4 + digits + std::to_string(column).size();
+}
+
+/// The least output that brings a terminal showing `before` to `after`, counted two ways:
+/// `per_run` is the UTF-8 bytes of every changed cell (a blanked cell written as a space) plus
+/// one absolute cursor move per run of changed cells on a row; `bridged` also lets a gap of
+/// unchanged cells between two runs be rewritten where that is shorter than the move.
+struct MinimumBytes {
+  size_t per_run = 0;
+  size_t bridged = 0;
+};
+
+MinimumBytes MinimumChange(const TextScreen& before, const TextScreen& after) {
+  auto shown = [](const Cell& cell) {
+    return Cell{cell.glyph == 0x00 ? uint8_t{' '} : cell.glyph, cell.attribute};
+  };
+  auto glyph_bytes = [&](const TextScreen& screen, int row, int column) {
+    return platform::Cp437ToUtf8(shown(screen.at(row, column)).glyph).size();
+  };
+  MinimumBytes minimum;
+  for (int row = 1; row <= after.height(); ++row) {
+    int previous_end = 0;  // the column after the last run on this row, 0 before the first
+    int column = 1;
+    while (column <= after.width()) {
+      if (shown(before.at(row, column)) == shown(after.at(row, column))) {
+        ++column;
+        continue;
+      }
+      const int start = column;
+      size_t run = 0;
+      while (column <= after.width() &&
+             !(shown(before.at(row, column)) == shown(after.at(row, column)))) {
+        run += glyph_bytes(after, row, column);
+        ++column;
+      }
+      const size_t move = AbsoluteMoveBytes(row, start);
+      minimum.per_run += move + run;
+      size_t gap = 0;
+      for (int c = previous_end; previous_end != 0 && c < start; ++c) {
+        gap += glyph_bytes(after, row, c);
+      }
+      minimum.bridged += run + (previous_end != 0 && gap < move ? gap : move);
+      previous_end = column;
+    }
+  }
+  return minimum;
+}
+
+/// The three changes of a round at the menu, made by the converter's own routines on an 80 by
+/// 25 model: the screen before and after each.
+struct MenuChanges {
+  TextScreen blank;
+  TextScreen menu;
+  TextScreen panel;
+  TextScreen result;
+  TextScreen redrawn;
+};
+
+MenuChanges RecordMenuChanges() {
+  testing::FakeTerminal terminal;
+  Console console(terminal, TextScreen(80, 25), false, false);
+  MenuChanges changes;
+  changes.blank = console.screen();
+  ShowMainMenu(console);
+  changes.menu = console.screen();
+  DrawKeyPanel(console);
+  changes.panel = console.screen();
+  console.SetCursor(17, 8);
+  console.WriteText(" Enter factional coordinate value : ? 32.50834");
+  console.SetCursor(20, 8);
+  console.WriteLine(" 32.50834 Converts to:  32 degrees  30 minutes  30 seconds.");
+  changes.result = console.screen();
+  ShowMainMenu(console);
+  changes.redrawn = console.screen();
+  return changes;
+}
+
+/// The bytes of the first menu frame (a clear and the paint), of the frame that adds the key
+/// panel, and of the frame that shows the menu again over the panel and a result.
+void BM_MenuChanges(benchmark::State& state) {
+  const MenuChanges changes = RecordMenuChanges();
+  size_t first = 0;
+  size_t panel = 0;
+  size_t redraw = 0;
+  for (auto _ : state) {
+    Renderer renderer;
+    const std::string a = renderer.Render(changes.menu);
+    const std::string b = renderer.Render(changes.panel);
+    renderer.Render(changes.result);
+    const std::string c = renderer.Render(changes.redrawn);
+    first = a.size();
+    panel = b.size();
+    redraw = c.size();
+    benchmark::DoNotOptimize(a.data());
+    benchmark::DoNotOptimize(b.data());
+    benchmark::DoNotOptimize(c.data());
+  }
+  const MinimumBytes first_minimum = MinimumChange(changes.blank, changes.menu);
+  const MinimumBytes panel_minimum = MinimumChange(changes.menu, changes.panel);
+  const MinimumBytes redraw_minimum = MinimumChange(changes.result, changes.redrawn);
+  state.counters["bytes_first"] = static_cast<double>(first);
+  state.counters["bytes_panel"] = static_cast<double>(panel);
+  state.counters["bytes_redraw"] = static_cast<double>(redraw);
+  state.counters["minimum_first"] = static_cast<double>(first_minimum.per_run);
+  state.counters["minimum_panel"] = static_cast<double>(panel_minimum.per_run);
+  state.counters["minimum_redraw"] = static_cast<double>(redraw_minimum.per_run);
+  state.counters["bridged_first"] = static_cast<double>(first_minimum.bridged);
+  state.counters["bridged_panel"] = static_cast<double>(panel_minimum.bridged);
+  state.counters["bridged_redraw"] = static_cast<double>(redraw_minimum.bridged);
+}
+BENCHMARK(BM_MenuChanges);
 
 }  // namespace
 }  // namespace talvexor
