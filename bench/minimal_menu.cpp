@@ -12,8 +12,8 @@ int main() {
     return s;
   }();
   auto boxed = [](const char* interior) { return std::string("    \u2551") + interior + "\u2551"; };
-  const std::string blank = boxed(
-      "                                                                     ");
+  const std::string blank =
+      boxed("                                                                     ");
   const std::string rows[] = {
       "    \u2554" + bar + "\u2557",
       boxed("       Select by pressing desired function key:                      "),
