@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "console/text_screen.h"
+#include "converter/converter.h"
+#include "fake_terminal.h"
 #include "platform/cp437.h"
 
 namespace talvexor::platform {
@@ -192,9 +195,11 @@ class VirtualTerminal {
   void Csi(char final, const std::vector<int>& params, bool given, bool private_mode,
            const std::string& intermediate) {
     const int n = std::max(params[0], 1);
-    const bool relative = final == 'A' || final == 'B' || final == 'C' || final == 'D' ||
-                          final == 'G' || final == 'K' || final == 'J';
-    if (relative && pending_) Error(std::string("CSI ") + final + " in a pending wrap");
+    // Moves that keep a coordinate, and erases, in a pending wrap: terminals differ in the
+    // column they start from.
+    const bool from_cursor = final == 'A' || final == 'B' || final == 'C' || final == 'D' ||
+                             final == 'G' || final == 'd' || final == 'K' || final == 'J';
+    if (from_cursor && pending_) Error(std::string("CSI ") + final + " in a pending wrap");
     if (private_mode) {
       if (final == 'h' && params[0] == 25) {
         cursor_visible_ = true;
@@ -241,7 +246,12 @@ class VirtualTerminal {
         column_ = std::max(1, column_ - n);
         break;
       case 'G':
+        if (n > columns_) Error("CHA outside the terminal");
         column_ = std::min(columns_, n);
+        break;
+      case 'd':
+        if (n > rows_) Error("VPA outside the terminal");
+        row_ = std::min(rows_, n);
         break;
       case 'K':
         if (params[0] != 0) Error("EL other than to the end");
@@ -665,6 +675,125 @@ TEST(RendererTest, BlankTailsAreErased) {
   EXPECT_EQ(f.Check(), "");
   EXPECT_NE(bytes.find("\x1b[J"), std::string::npos);
   EXPECT_LE(bytes.size(), 16u) << bytes;
+}
+
+// An erase may start anywhere in the cells the terminal already shows blank in the erase's
+// attribute, up to the first changed one: at the pen's own column, or at column 1 after a
+// carriage return.
+TEST(RendererTest, EraseStartsWhereTheMoveIsShortest) {
+  struct Case {
+    const char* name;
+    int pen_row, pen_column;
+    uint8_t lead_attribute;  // of the blanks in columns 1-4 of row 11
+    int cursor_row, cursor_column;
+    std::string_view expected;
+  };
+  // Row 10 holds "abcdefghij", row 11 "klmnop" from column 5 after four blanks; rows 12-25 are
+  // full, so that only the erase of a row fits. Then row 11 is blanked from column 5.
+  const Case cases[] = {
+      {"at the pen", 11, 3, kDisplayAttribute, 11, 3, "\x1b[K"},
+      {"rows down from the pen", 5, 3, kDisplayAttribute, 11, 3, "\x1b[6B\x1b[K"},
+      {"after a carriage return", 10, 40, kDisplayAttribute, 12, 1, "\r\n\x1b[K\r\n"},
+      // Blanks of another attribute before the change: the erase may not cover them.
+      {"not over other blanks", 11, 3, 0x17, 11, 3, "\x1b[5G\x1b[K\b\b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderFixture f;
+    WriteText(f.screen, 10, 1, "abcdefghij");
+    WriteText(f.screen, 11, 1, "    ", c.lead_attribute);
+    WriteText(f.screen, 11, 5, "klmnop");
+    for (int r = 12; r <= 25; ++r) WriteText(f.screen, r, 1, std::string(80, 'x'));
+    f.screen.PlaceCursor(c.pen_row, c.pen_column);
+    f.Frame();
+    ASSERT_EQ(f.Check(), "");
+    for (int column = 5; column <= 80; ++column) f.screen.at(11, column) = Cell{};
+    f.screen.PlaceCursor(c.cursor_row, c.cursor_column);
+    const std::string bytes = f.Frame();
+    EXPECT_EQ(f.Check(), "");
+    EXPECT_EQ(Printable(bytes), Printable(c.expected));
+  }
+}
+
+// An erase to the end of the screen may start anywhere from the start of the blank tail; where
+// the cursor waits afterwards, no move follows it.
+TEST(RendererTest, ScreenEraseStartsWhereTheCursorWaits) {
+  RenderFixture f;
+  WriteText(f.screen, 3, 1, "abc");
+  WriteText(f.screen, 8, 1, "zzzz");
+  f.screen.PlaceCursor(8, 5);
+  f.Frame();
+  ASSERT_EQ(f.Check(), "");
+  WriteText(f.screen, 8, 1, "    ");
+  f.screen.PlaceCursor(3, 4);
+  const std::string bytes = f.Frame();
+  EXPECT_EQ(f.Check(), "");
+  // Five rows up and one column left, the erase, and the cursor is in place: an erase of row 8
+  // from column 1 would still need the move up.
+  EXPECT_EQ(Printable(bytes), Printable("\x1b[5A\b\x1b[J"));
+}
+
+// A line position keeps the column: shorter than a relative move of many rows or a full
+// position, but never from a pending wrap, where terminals differ in the column kept.
+TEST(RendererTest, LinePositionMovesKeepingTheColumn) {
+  struct Case {
+    int pen_row, pen_column;
+    int row, column;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {24, 30, 3, 30, "\x1b[3dQ"},
+      {5, 30, 3, 30, "\x1b[2AQ"},
+      {24, 30, 3, 29, "\x1b[3d\bQ"},
+      // The pen waits to wrap in column 80.
+      {5, 81, 2, 80, "\x1b[2;80HQ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pen_row) + "," + std::to_string(c.pen_column));
+    RenderFixture f;
+    if (c.pen_column > 80) f.screen.at(c.pen_row, 80).glyph = '!';
+    f.screen.PlaceCursor(c.pen_row, c.pen_column);
+    f.Frame();
+    ASSERT_EQ(f.Check(), "");
+    EXPECT_EQ(f.term.pending(), c.pen_column > 80);
+    f.screen.at(c.row, c.column).glyph = 'Q';
+    f.screen.PlaceCursor(c.row, c.column + 1);
+    const std::string bytes = f.Frame();
+    EXPECT_EQ(f.Check(), "");
+    EXPECT_EQ(Printable(bytes), Printable(c.expected));
+  }
+}
+
+// The menu drawn again after a result hold: the key panel and the result below the menu are
+// blank again from row 15 on, where columns 1-4 were blank already. One move to column 1 of
+// row 15 (the pen stands in column 1 after the hold), an erase to the end of the screen and
+// the cursor one row up.
+TEST(RendererTest, MenuAfterAResultHoldIsOneEraseToTheEnd) {
+  testing::FakeTerminal terminal;
+  Console console(terminal, TextScreen(80, 25), false, false);
+  Renderer renderer;
+  VirtualTerminal term(80, 25);
+  auto frame = [&] {
+    const std::string bytes = renderer.Render(console.screen());
+    term.Feed(bytes);
+    EXPECT_EQ(Mismatch(term, console.screen(), true, 80, 25), "") << Printable(bytes);
+    return bytes;
+  };
+  ShowMainMenu(console);
+  frame();
+  DrawKeyPanel(console);
+  frame();
+  console.SetCursor(17, 8);
+  console.WriteText(" Enter factional coordinate value : ? 32.50834");
+  console.SetCursor(20, 8);
+  console.WriteLine(" 32.50834 Converts to:  32 degrees  30 minutes  30 seconds.");
+  frame();
+  ShowMainMenu(console);
+  const std::string bytes = frame();
+  // Row 14, blank in the menu, the result and the panel, starts the blank tail: the erase
+  // starts there, where the cursor waits, seven rows up from the pen.
+  EXPECT_EQ(Printable(bytes), Printable("\x1b[7A\x1b[J"));
+  EXPECT_LE(bytes.size(), 11u);
 }
 
 TEST(RendererTest, LastCellOfTheScreenDoesNotScroll) {

@@ -162,9 +162,13 @@ std::string Renderer::Frame(const TextScreen& screen, bool finishing) {
     valid_ = true;
   }
 
-  PlanScreen(screen, pen_, out);
   const int rows = ClipRows(screen);
   const int columns = ClipColumns(screen);
+  // The pending-wrap column W + 1 shows in column W; a cursor outside the visible part waits
+  // at its nearest edge.
+  const int cursor_row = std::clamp(screen.cursor_row(), 1, rows);
+  const int cursor_column = std::clamp(std::min(screen.cursor_column(), width), 1, columns);
+  PlanScreen(screen, cursor_row, cursor_column, pen_, out);
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       shown_[static_cast<size_t>(row - 1) * static_cast<size_t>(width) +
@@ -174,13 +178,8 @@ std::string Renderer::Frame(const TextScreen& screen, bool finishing) {
 
   // The terminal's cursor follows the model's even while it is hidden, so that whatever is
   // written after the program (a shell's prompt after a signal) starts where the screen
-  // model's cursor stands. The pending-wrap column W + 1 shows in column W; a cursor outside
-  // the visible part waits at its nearest edge.
-  {
-    const int row = std::clamp(screen.cursor_row(), 1, rows);
-    const int column = std::clamp(std::min(screen.cursor_column(), width), 1, columns);
-    MoveTo(screen, row, column, MovePurpose::kPlace, pen_, out);
-  }
+  // model's cursor stands.
+  MoveTo(screen, cursor_row, cursor_column, MovePurpose::kPlace, pen_, out);
   if (show_cursor) {
     if (finishing) {
       out += CursorShapeSequence(CursorShape::kHidden);
@@ -205,7 +204,8 @@ std::string Renderer::Frame(const TextScreen& screen, bool finishing) {
   return out;
 }
 
-void Renderer::PlanScreen(const TextScreen& screen, Pen& pen, std::string& out) const {
+void Renderer::PlanScreen(const TextScreen& screen, int cursor_row, int cursor_column, Pen& pen,
+                          std::string& out) const {
   const int rows = ClipRows(screen);
   const int columns = ClipColumns(screen);
 
@@ -249,11 +249,15 @@ void Renderer::PlanScreen(const TextScreen& screen, Pen& pen, std::string& out) 
     PlanRow(screen, row, columns, true, erase_pen, erase_out);
   }
   if (tail_column > 1) PlanRow(screen, tail_row, tail_column - 1, false, erase_pen, erase_out);
-  MoveTo(screen, erase_row, erase_column, MovePurpose::kErase, erase_pen, erase_out);
+  // The cells from the tail's start up to the first changed one are blank on the terminal
+  // already: the erase may start at any of them. Only the cursor's placement follows it.
+  MoveToCheapest(screen, tail_row, tail_column, erase_row, erase_column, MovePurpose::kErase,
+                 erase_pen, erase_out, cursor_row, cursor_column);
   SetAttribute(kDisplayAttribute, erase_pen, erase_out);
   erase_out += "\x1b[J";
 
-  if (erase_out.size() < rows_out.size()) {
+  if (erase_out.size() + PlaceBytes(screen, cursor_row, cursor_column, erase_pen) <
+      rows_out.size() + PlaceBytes(screen, cursor_row, cursor_column, rows_pen)) {
     out += erase_out;
     pen = erase_pen;
   } else {
@@ -291,7 +295,9 @@ void Renderer::PlanRow(const TextScreen& screen, int row, int last, bool allow_e
 
   Pen erase_pen = pen;
   std::string erase_out;
-  MoveTo(screen, row, first, MovePurpose::kErase, erase_pen, erase_out);
+  // The unchanged cells from the tail's start to the first changed one are blank on the
+  // terminal already, in the erase's attribute: the erase may start at any of them.
+  MoveToCheapest(screen, row, tail, row, first, MovePurpose::kErase, erase_pen, erase_out);
   SetAttribute(screen.at(row, last).attribute, erase_pen, erase_out);
   erase_out += "\x1b[K";
 
@@ -348,21 +354,22 @@ void Renderer::MoveTo(const TextScreen& screen, int row, int column, MovePurpose
 
   std::string best = CursorPosition(row, column);
   // From the pen's column (never from a pending wrap, which terminals resolve differently for
-  // relative moves), or from column 1 after a carriage return.
+  // relative moves and line positions), or from column 1 after a carriage return.
   for (const bool carriage_return : {false, true}) {
     if (!carriage_return && pen.pending_wrap) continue;
     const int base = carriage_return ? 1 : pen.column;
     std::string move = carriage_return ? "\r" : "";
     const int down = row - pen.row;
-    if (down > 0) {
+    if (down != 0) {
       // A line feed only after a carriage return: it then means the same whether or not the
-      // terminal's output adds a carriage return of its own.
-      const std::string cud = Csi(down, 'B');
-      move += carriage_return && static_cast<size_t>(down) < cud.size()
-                  ? std::string(static_cast<size_t>(down), '\n')
-                  : cud;
-    } else if (down < 0) {
-      move += Csi(-down, 'A');
+      // terminal's output adds a carriage return of its own. A line position keeps the column.
+      std::string vertical = down > 0 ? Csi(down, 'B') : Csi(-down, 'A');
+      if (carriage_return && down > 0 && static_cast<size_t>(down) < vertical.size()) {
+        vertical.assign(static_cast<size_t>(down), '\n');
+      }
+      std::string line_position = "\x1b[" + std::to_string(row) + "d";
+      if (line_position.size() < vertical.size()) vertical = std::move(line_position);
+      move += vertical;
     }
     const int right = column - base;
     if (right != 0) {
@@ -390,6 +397,52 @@ void Renderer::MoveTo(const TextScreen& screen, int row, int column, MovePurpose
   pen.row = row;
   pen.column = column;
   pen.pending_wrap = false;
+}
+
+void Renderer::MoveToCheapest(const TextScreen& screen, int first_row, int first_column,
+                              int last_row, int last_column, MovePurpose purpose, Pen& pen,
+                              std::string& out, int then_row, int then_column) const {
+  auto cost = [&](const std::string& move, const Pen& moved) {
+    return move.size() + (then_row == 0 ? 0 : PlaceBytes(screen, then_row, then_column, moved));
+  };
+  Pen best_pen = pen;
+  std::string best;
+  MoveTo(screen, last_row, last_column, purpose, best_pen, best);
+  size_t best_cost = cost(best, best_pen);
+  auto consider = [&](int row, int column) {
+    Pen candidate_pen = pen;
+    std::string candidate;
+    MoveTo(screen, row, column, purpose, candidate_pen, candidate);
+    const size_t candidate_cost = cost(candidate, candidate_pen);
+    if (candidate_cost < best_cost) {
+      best = std::move(candidate);
+      best_pen = candidate_pen;
+      best_cost = candidate_cost;
+    }
+  };
+  // On each row the cost of a move grows with the distance from the pen's column (relative
+  // moves, rewritten cells, backspaces) or with the column itself (absolute moves, rewritten
+  // cells after a carriage return): the row's first allowed column and the one nearest the
+  // pen's are the cheapest there.
+  const int columns = ClipColumns(screen);
+  for (int row = first_row; row <= last_row; ++row) {
+    const int from = row == first_row ? first_column : 1;
+    const int to = row == last_row ? last_column : columns;
+    if (from > to) continue;
+    consider(row, from);
+    consider(row, std::clamp(pen.column, from, to));
+    // Where the cursor goes next, the erase's move is the placement too.
+    if (row == then_row) consider(row, std::clamp(then_column, from, to));
+  }
+  out += best;
+  pen = best_pen;
+}
+
+size_t Renderer::PlaceBytes(const TextScreen& screen, int row, int column, const Pen& pen) const {
+  Pen moved = pen;
+  std::string move;
+  MoveTo(screen, row, column, MovePurpose::kPlace, moved, move);
+  return move.size();
 }
 
 }  // namespace talvexor::platform

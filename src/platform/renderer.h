@@ -63,8 +63,10 @@ class Renderer {
   enum class Visibility { kUnknown, kHidden, kShown };
 
   std::string Frame(const TextScreen& screen, bool finishing);
-  /// The bytes that bring every visible cell up to date, from the pen's state.
-  void PlanScreen(const TextScreen& screen, Pen& pen, std::string& out) const;
+  /// The bytes that bring every visible cell up to date, from the pen's state, for a frame that
+  /// then places the cursor at (cursor_row, cursor_column).
+  void PlanScreen(const TextScreen& screen, int cursor_row, int cursor_column, Pen& pen,
+                  std::string& out) const;
   /// The changed cells of one row from column 1 to last (no erase at the end when allow_erase
   /// is false).
   void PlanRow(const TextScreen& screen, int row, int last, bool allow_erase, Pen& pen,
@@ -74,6 +76,15 @@ class Renderer {
                          std::string& out) const;
   void MoveTo(const TextScreen& screen, int row, int column, MovePurpose purpose, Pen& pen,
               std::string& out) const;
+  /// Moves to whichever position from (first_row, first_column) to (last_row, last_column), in
+  /// reading order, the fewest bytes reach; on a tie the last. For an erase that may start
+  /// anywhere in cells the terminal already shows blank. When then_row is not 0 the cursor is
+  /// placed at (then_row, then_column) next, and that move counts as well.
+  void MoveToCheapest(const TextScreen& screen, int first_row, int first_column, int last_row,
+                      int last_column, MovePurpose purpose, Pen& pen, std::string& out,
+                      int then_row = 0, int then_column = 0) const;
+  /// The bytes of placing the cursor at (row, column) from the pen.
+  size_t PlaceBytes(const TextScreen& screen, int row, int column, const Pen& pen) const;
   void WriteCell(const TextScreen& screen, int row, int column, Pen& pen, std::string& out) const;
   void SetAttribute(int attribute, Pen& pen, std::string& out) const;
   /// The cell as the terminal shows it: cells that look the same compare equal.
