@@ -4,8 +4,10 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/extended.h"
 #include "fake_terminal.h"
@@ -191,6 +193,69 @@ TEST(FormatNumber, LayoutEdges) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(::testing::Message() << std::hex << std::uppercase << row.bits);
     EXPECT_EQ(Text(FromBits(row.bits)), row.text);
+  }
+}
+
+/// The digits and the exponent that a display text stands for: Digits times 10^exponent, as
+/// in DecimalDigits, read back from the plain or the exponent form.
+struct ShownDigits {
+  std::string digits;
+  int exponent = 0;
+};
+
+ShownDigits ReadBack(std::string_view text) {
+  ShownDigits shown;
+  const size_t e = text.find('E');
+  if (e != std::string_view::npos) {
+    const std::string_view mantissa = text.substr(0, e);
+    const int power = std::stoi(std::string(text.substr(e + 1)));
+    for (const char c : mantissa) {
+      if (c != '.') shown.digits += c;
+    }
+    shown.exponent = power - static_cast<int>(shown.digits.size()) + 1;
+    return shown;
+  }
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  shown.digits = std::string(whole) + std::string(fraction);
+  shown.exponent = -static_cast<int>(fraction.size());
+  const size_t first = shown.digits.find_first_not_of('0');
+  shown.digits.erase(0, first == std::string::npos ? shown.digits.size() - 1 : first);
+  while (shown.digits.size() > 1 && shown.digits.back() == '0') {
+    shown.digits.pop_back();
+    ++shown.exponent;
+  }
+  return shown;
+}
+
+// FormatNumber rounds the digits with its own word arithmetic instead of calling RoundDigits;
+// the text must stand for exactly the digits and exponent that RoundDigits gives. Checked on
+// a spread of patterns over the whole range and on the patterns around each power of ten,
+// where the rounding carries through nines and the form changes.
+TEST(FormatNumber, ShowsTheDigitsOfRoundDigits) {
+  std::vector<uint32_t> patterns;
+  for (uint32_t bits = 1; bits < 0x7F800000; bits += 32749) patterns.push_back(bits);
+  for (int power = -45; power <= 38; ++power) {
+    const float near = std::strtof(("1e" + std::to_string(power)).c_str(), nullptr);
+    const uint32_t bits = std::bit_cast<uint32_t>(near);
+    for (uint32_t d = 0; d < 16; ++d) {
+      patterns.push_back(bits - 8 + d);
+    }
+  }
+  for (const uint32_t magnitude : patterns) {
+    if ((magnitude & 0x7F800000) == 0x7F800000 || magnitude == 0) continue;
+    for (const uint32_t bits : {magnitude, magnitude | 0x80000000u}) {
+      SCOPED_TRACE(::testing::Message() << std::hex << std::uppercase << bits);
+      const DecimalDigits rounded = RoundDigits(ToDecimalDigits(FromBits(bits)));
+      const std::string text = Text(FromBits(bits));
+      ASSERT_FALSE(text.empty());
+      EXPECT_EQ(text[0], rounded.sign);
+      const ShownDigits shown = ReadBack(std::string_view(text).substr(1));
+      EXPECT_EQ(shown.digits, rounded.view());
+      EXPECT_EQ(shown.exponent, rounded.exponent);
+    }
   }
 }
 
