@@ -33,10 +33,6 @@ inline constexpr uint16_t kErrorOverflow = 6;
 inline constexpr uint16_t kErrorDivisionByZero = 11;
 inline constexpr uint16_t kErrorTypeMismatch = 13;
 
-}  // namespace talvexor
-
-namespace talvexor {
-
 /// The floating-point setting of the whole run: invalid operation, division by zero and
 /// overflow trapped; denormal, underflow and inexact masked; 64-bit significand; round to
 /// nearest, ties to even; affine infinity.
@@ -48,9 +44,6 @@ inline constexpr uint16_t FloatControlWord = 0x1332;
 /// (StoreSingle, StoreDouble) or divided (Divide); extended precision itself never overflows
 /// on the magnitudes that singles and doubles produce.
 inline constexpr uint16_t kHardwareControlWord = (FloatControlWord & 0x0F00) | 0x007F;
-
-/// The precision and rounding fields of an x87 control word.
-inline constexpr uint16_t kPrecisionRoundingMask = 0x0F00;
 
 /// Reads the x87 control word (kHardwareControlWord on a platform without one).
 inline uint16_t ReadFloatControlWord() {
@@ -74,28 +67,6 @@ inline void LoadFloatControlWord(uint16_t control) {
 
 /// Puts the floating-point unit into the run's setting (kHardwareControlWord).
 void SetFloatControlWord();
-
-/// For its lifetime, extended arithmetic rounds to nearest (ties to even) with a 64-bit
-/// significand whatever the control word said before; the exception masks are left as they
-/// are and the previous word is put back at the end. Costs nothing when the word already has
-/// that precision and rounding, as it does for the whole run.
-class NearestExtendedScope {
- public:
-  NearestExtendedScope() : saved_(ReadFloatControlWord()) {
-    const uint16_t wanted = (saved_ & ~kPrecisionRoundingMask) | 0x0300;
-    changed_ = wanted != saved_;
-    if (changed_) LoadFloatControlWord(wanted);
-  }
-  ~NearestExtendedScope() {
-    if (changed_) LoadFloatControlWord(saved_);
-  }
-  NearestExtendedScope(const NearestExtendedScope&) = delete;
-  NearestExtendedScope& operator=(const NearestExtendedScope&) = delete;
-
- private:
-  uint16_t saved_;
-  bool changed_;
-};
 
 /// The fields of an extended value: the 64-bit significand with its explicit leading bit, and
 /// the sign bit over the 15-bit exponent biased by 16383.

@@ -1,0 +1,115 @@
+// The arithmetic layer: rounding to single and double on store (ties to even, the overflow
+// bounds, subnormals), Floor, Divide and the run's control word. Values are written as hex
+// literals so that every case sits exactly on the boundary it names.
+#include "console/extended.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+
+namespace talvexor {
+namespace {
+
+uint32_t Bits(float value) {
+  return std::bit_cast<uint32_t>(value);
+}
+uint64_t Bits(double value) {
+  return std::bit_cast<uint64_t>(value);
+}
+
+TEST(StoreSingle, RoundsToNearestTiesToEven) {
+  const struct {
+    Extended value;
+    float stored;
+  } cases[] = {
+      {0x1.000001p0L, 1.0f},                         // half an ulp above 1: down to even
+      {0x1.000003p0L, 0x1.000004p0f},                // half an ulp above odd: up to even
+      {0x1.0000010000000002p0L, 0x1.000002p0f},      // just past the tie: up
+      {-0x1.000003p0L, -0x1.000004p0f},              // the sign plays no part
+      {0x1p-150L, 0.0f},                             // half the smallest subnormal: to 0
+      {0x1.8p-150L, 0x1p-149f},                      // more than half: the smallest subnormal
+      {-0x1p-151L, -0.0f},                           // a negative underflow keeps its sign
+      {0x1.fffffefffffffffep127L, 0x1.fffffep127f},  // just below the bound: the largest
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.value));
+    EXPECT_EQ(Bits(StoreSingle(c.value)), Bits(c.stored));
+    ASSERT_TRUE(RoundToSingle(c.value).has_value());
+    EXPECT_EQ(Bits(*RoundToSingle(c.value)), Bits(c.stored));
+  }
+}
+
+// From 2^128 - 2^103 on (the tie above the largest single, which rounds to even: up) there is
+// no single: the store is the overflow error, with the place of the store as its address.
+TEST(StoreSingle, BeyondTheLargestSingleIsTheOverflowError) {
+  for (const Extended value : {0x1.ffffffp127L, -0x1.ffffffp127L, 0x1p128L, 0x1p16000L}) {
+    SCOPED_TRACE(static_cast<double>(value));
+    EXPECT_FALSE(RoundToSingle(value).has_value());
+    try {
+      StoreSingle(value);
+      ADD_FAILURE() << "no overflow";
+    } catch (const FloatingPointTrap& trap) {
+      EXPECT_EQ(trap.error, kErrorOverflow);
+      EXPECT_NE(trap.return_point, nullptr);
+    }
+  }
+}
+
+TEST(StoreDouble, RoundsTiesToEvenAndTrapsBeyondTheLargestDouble) {
+  EXPECT_EQ(Bits(StoreDouble(0x1.00000000000008p0L)), Bits(1.0));
+  EXPECT_EQ(Bits(StoreDouble(0x1.00000000000018p0L)), Bits(0x1.0000000000002p0));
+  EXPECT_EQ(Bits(StoreDouble(0x1.fffffffffffff7fep1023L)), Bits(0x1.fffffffffffffp1023));
+  EXPECT_FALSE(RoundToDouble(0x1.fffffffffffff8p1023L).has_value());
+  for (const Extended value : {0x1.fffffffffffff8p1023L, -0x1p1024L}) {
+    try {
+      StoreDouble(value);
+      ADD_FAILURE() << "no overflow for " << static_cast<double>(value / 2);
+    } catch (const FloatingPointTrap& trap) {
+      EXPECT_EQ(trap.error, kErrorOverflow);
+    }
+  }
+}
+
+TEST(Floor, RoundsTowardMinusInfinityWithoutLosingBits) {
+  const struct {
+    Extended value, floor;
+  } cases[] = {
+      {2.5L, 2},
+      {-0.5L, -1},
+      {-0x1p-40L, -1},
+      {0x1.0000000000000002p62L, 0x1p62L},
+      {-3, -3},
+      {0x1.8p0L, 1},
+      {0x1.fffffffffffffffep63L, 0x1.fffffffffffffffep63L},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Floor(c.value), c.floor) << static_cast<double>(c.value);
+  }
+}
+
+TEST(Divide, QuotientInExtendedAndZeroDivisorIsError11) {
+  EXPECT_EQ(Divide(7, 2), 3.5L);
+  // 1/3 rounded to 64 bits: 0xAAAA...AAAB * 2^-65, which no double holds.
+  EXPECT_EQ(Divide(1, 3), 0xAAAAAAAAAAAAAAABp-65L);
+  try {
+    Divide(1, 0);
+    ADD_FAILURE() << "no trap";
+  } catch (const FloatingPointTrap& trap) {
+    EXPECT_EQ(trap.error, kErrorDivisionByZero);
+  }
+}
+
+TEST(FloatControlWord, RunSettingIsExtendedPrecisionRoundToNearest) {
+  const uint16_t before = ReadFloatControlWord();
+  LoadFloatControlWord(0x007F);  // 24-bit precision, to nearest
+  SetFloatControlWord();
+  const uint16_t control = ReadFloatControlWord();
+  LoadFloatControlWord(before);
+  EXPECT_EQ((control >> 8) & 3, 3) << "64-bit significand";
+  EXPECT_EQ((control >> 10) & 3, 0) << "round to nearest";
+  EXPECT_EQ(control & 0x3F, 0x3F) << "faults are found where values are stored, not trapped";
+}
+
+}  // namespace
+}  // namespace talvexor
