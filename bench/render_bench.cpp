@@ -17,6 +17,7 @@
 #include "fake_terminal.h"
 #include "platform/cp437.h"
 #include "platform/renderer.h"
+#include "terminal_bytes.h"
 
 namespace talvexor {
 namespace {
@@ -38,21 +39,10 @@ class RecordingTerminal : public testing::FakeTerminal {
 /// Glyphs written (UTF-8 characters outside control sequences): the cells the output rewrites.
 int64_t CellsWritten(std::string_view bytes) {
   int64_t cells = 0;
-  size_t i = 0;
-  while (i < bytes.size()) {
+  talvexor::testing::ForEachPrintedByte(bytes, [&](size_t i) {
     const auto b = static_cast<uint8_t>(bytes[i]);
-    if (b == 0x1B) {
-      ++i;
-      if (i < bytes.size() && bytes[i] == '[') {
-        ++i;
-        while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E)) ++i;
-      }
-      ++i;
-      continue;
-    }
     if (b >= 0x20 && b != 0x7F && (b & 0xC0) != 0x80) ++cells;
-    ++i;
-  }
+  });
   return cells;
 }
 

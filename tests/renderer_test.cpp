@@ -13,6 +13,7 @@
 #include "converter/converter.h"
 #include "fake_terminal.h"
 #include "platform/cp437.h"
+#include "terminal_bytes.h"
 
 namespace talvexor::platform {
 namespace {
@@ -567,18 +568,8 @@ TEST(RendererTest, NoModelByteReachesTheTerminalAsAControlByte) {
     const std::string bytes = f.Frame();
     EXPECT_EQ(f.Check(), "");
     // Outside the renderer's own escape sequences only printable characters.
-    size_t i = 0;
-    while (i < bytes.size()) {
+    testing::ForEachPrintedByte(bytes, [&](size_t i) {
       const auto b = static_cast<uint8_t>(bytes[i]);
-      if (b == 0x1B) {
-        ++i;
-        if (i < bytes.size() && bytes[i] == '[') {
-          ++i;
-          while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E)) ++i;
-        }
-        ++i;
-        continue;
-      }
       EXPECT_FALSE(b == 0x07) << "BEL without a bell";
       EXPECT_TRUE(b >= 0x20 || b == '\r' || b == '\n' || b == '\b') << "byte " << int{b};
       EXPECT_NE(b, 0x7F);
@@ -589,8 +580,7 @@ TEST(RendererTest, NoModelByteReachesTheTerminalAsAControlByte) {
       if (b == 0xC2 && i + 1 < bytes.size()) {
         EXPECT_GE(static_cast<uint8_t>(bytes[i + 1]), 0xA0);
       }
-      ++i;
-    }
+    });
   }
 }
 
