@@ -9,39 +9,23 @@
 #include <string>
 
 #include "converter/converter.h"
-#include "fake_terminal.h"
+#include "converter_run.h"
 
 namespace talvexor {
 namespace {
-
-using testing::ConsoleFixture;
-using testing::ScriptExhausted;
 
 uint32_t Bits(float value) {
   return std::bit_cast<uint32_t>(value);
 }
 
 // The converter run up to the wait that the script cannot satisfy (the result hold).
-struct Conversion {
-  ConsoleFixture f;
-  ConverterState state;
-  bool ended = false;
-  int status = -1;
-
+struct Conversion : testing::ConverterRun {
   Conversion(uint8_t function_key, const std::string& typed, bool output_redirected = false)
-      : f(80, 25, false, output_redirected) {
+      : ConverterRun(output_redirected) {
     f.terminal.Press(function_key);
     f.terminal.Type(typed);
     f.terminal.Type("\r");
   }
-  void Run() {
-    try {
-      status = f.console.Run([&] { RunConverter(f.console, state); });
-      ended = true;
-    } catch (const ScriptExhausted&) {
-    }
-  }
-  const TextScreen& screen() const { return f.console.screen(); }
 };
 
 // A middle dot in the tables stands for one blank.

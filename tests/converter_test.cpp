@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "fake_terminal.h"
+#include "console/number_format.h"
+#include "converter_run.h"
 
 namespace talvexor {
 namespace {
 
-using testing::ConsoleFixture;
-using testing::ScriptExhausted;
+using testing::ConverterRun;
 
 const std::string kTop = "    \xC9" + std::string(69, '\xCD') + "\xBB";
 const std::string kSeparator = "    \xCC" + std::string(69, '\xCD') + "\xB9";
@@ -41,6 +41,13 @@ std::string Pad(const std::string& row) {
   return row + std::string(80 - row.size(), ' ');
 }
 
+// A box row with a text written over it from a column, the cells it does not cover kept.
+std::string Over(const std::string& row, int column, const std::string& text) {
+  std::string result = Pad(row);
+  result.replace(static_cast<size_t>(column - 1), text.size(), text);
+  return result;
+}
+
 void ExpectMenu(const TextScreen& s) {
   for (int row = 1; row <= 13; ++row) EXPECT_EQ(s.RowBytes(row), Pad(kMenuRows[row - 1])) << row;
 }
@@ -53,23 +60,6 @@ void ExpectPanel(const TextScreen& s) {
             Pad(Boxed("   Press any key to continue...                                      ")));
   EXPECT_EQ(s.RowBytes(23), Pad(kBottom));
 }
-
-// Runs the converter until the script runs out and returns the screen it then shows.
-struct ConverterRun {
-  ConsoleFixture f;
-  ConverterState state;
-  bool ended = false;
-  int status = -1;
-
-  void Run() {
-    try {
-      status = f.console.Run([&] { RunConverter(f.console, state); });
-      ended = true;
-    } catch (const ScriptExhausted&) {
-    }
-  }
-  const TextScreen& screen() const { return f.console.screen(); }
-};
 
 TEST(Menu, BoxLinesAreSeventyFiveBytes) {
   for (const std::string& row : kMainMenu) EXPECT_EQ(row.size(), 75u);
@@ -126,22 +116,26 @@ TEST(Menu, KeyEndingTheResultHoldIsConsumed) {
   EXPECT_EQ(run.screen().RowText(15), "") << "the menu was drawn anew, without the panel";
 }
 
-TEST(Closing, CreditsThenAnyKeyClearsAndEnds) {
+// The credits stand over the panel from column 8, its borders and prompt kept, until a key.
+TEST(Closing, CreditsStandInThePanelUntilAKey) {
   ConverterRun run;
   run.f.terminal.Press(scan::kF3);
   run.Run();
-  ASSERT_FALSE(run.ended);
+  ASSERT_FALSE(run.ended) << "the closing screen waits for a key";
   const TextScreen& s = run.screen();
   ExpectMenu(s);
-  EXPECT_EQ(s.RowBytes(17).substr(0, 7), kBlank.substr(0, 7));
-  EXPECT_EQ(s.RowBytes(17).substr(7, 52), "      This program courtesy of The Quorvelle Company");
-  EXPECT_EQ(s.RowBytes(17).substr(74, 1), "\xBA") << "the right border stays";
-  EXPECT_EQ(s.RowBytes(18).substr(7, 36).substr(0, 24), "                   Tel: ");
+  EXPECT_EQ(s.RowBytes(15), Pad(kTop));
+  EXPECT_EQ(s.RowBytes(16), Pad(kBlank));
+  EXPECT_EQ(s.RowBytes(17),
+            Over(kBlank, 8, "      This program courtesy of The Quorvelle Company"));
+  EXPECT_EQ(s.RowBytes(18), Over(kBlank, 8, "                   Tel: 555-014-2386"));
   EXPECT_EQ(s.RowBytes(19), Pad(kBlank));
-  EXPECT_EQ(s.RowBytes(20).substr(7, 5), "     ");
-  EXPECT_NE(s.RowBytes(20).substr(12, 50), std::string(50, ' '));
+  EXPECT_EQ(s.RowBytes(20),
+            Over(kBlank, 8, "     Survey conversions for the working field navigator"));
+  EXPECT_EQ(s.RowBytes(21), Pad(kBlank));
   EXPECT_EQ(s.RowBytes(22),
             Pad(Boxed("   Press any key to continue...                                      ")));
+  EXPECT_EQ(s.RowBytes(23), Pad(kBottom));
   EXPECT_EQ(s.cursor_row(), 21);
   EXPECT_EQ(s.cursor_column(), 1);
 }
@@ -171,16 +165,26 @@ TEST(Closing, AnyKeyEndsWithBlankScreenAndStatusZero) {
   }
 }
 
+// Every key typed ahead is taken by the wait it belongs to: the menu drops "zz", F2 converts
+// 1,2,3, the first F3 only ends the result hold, the second opens the closing screen and "!"
+// ends it. A key taken by the wrong wait leaves one over or waits past the script.
 TEST(Closing, KeysTypedAheadAreTakenInOrder) {
   ConverterRun run;
   run.f.terminal.Type("zz");
   run.f.terminal.Press(scan::kF2);
   run.f.terminal.Type("1,2,3\r");
-  run.f.terminal.Press(scan::kF3);  // ends the result hold
-  run.f.terminal.Press(scan::kF3);  // the closing screen
+  run.f.terminal.Press(scan::kF3);
+  run.f.terminal.Press(scan::kF3);
   run.f.terminal.Type("!");
   run.Run();
-  EXPECT_TRUE(run.ended);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.f.terminal.keys.empty());
+  EXPECT_EQ(run.state.Degrees, 1.0f);
+  EXPECT_EQ(run.state.Minutes, 2.0f);
+  EXPECT_EQ(run.state.Seconds, 3.0f);
+  EXPECT_EQ(FormatNumber(run.state.DecimalResult).view(), " 1.034167");
+  EXPECT_EQ(run.state.KeyPressed, KeyString::Character('!'));
 }
 
 }  // namespace

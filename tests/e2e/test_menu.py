@@ -54,7 +54,10 @@ def test_f3_credits_then_key_ends_with_terminal_restored(binary):
         rows = s.wait_for_text(17, "      This program courtesy of The Quorvelle Company", 8)
         expect(rows[16][:7] == "    ║  ", "left border kept on row 17", rows)
         expect(rows[16][74] == "║", "right border kept on row 17", rows)
-        expect(rows[17][7:31] == "                   Tel: ", "telephone line", rows)
+        expect(rows[17] == ("    ║                     Tel: 555-014-2386").ljust(74) + "║" + " " * 5,
+               "telephone line", rows)
+        expect(rows[19] == ("    ║       Survey conversions for the working field navigator")
+               .ljust(74) + "║" + " " * 5, "trade line", rows)
         expect(rows[18] == harness.BOX_BLANK.ljust(80), "row 19 keeps the blank box line", rows)
         expect(rows[21] == PANEL[7].ljust(80), "row 22 keeps the prompt of the panel", rows)
         s.keys("F1")
