@@ -259,8 +259,8 @@ TEST(FormatNumber, ShowsTheDigitsOfRoundDigits) {
   }
 }
 
-// The display digits do not depend on the control word in force: the conversion switches to
-// 64-bit precision and rounding to nearest for itself and puts the caller's word back.
+// The display digits do not depend on the control word in force: the conversion works on
+// integer significands and never touches the floating-point unit, whose word stays the caller's.
 TEST(FormatNumber, IndependentOfControlWord) {
   const uint16_t before = ReadFloatControlWord();
   for (const uint16_t rounding : {0x0000, 0x0400, 0x0800, 0x0C00}) {
