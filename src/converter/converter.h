@@ -2,12 +2,9 @@
 // the closing credits, and the two conversions between decimal and degrees-minutes-seconds.
 #pragma once
 
-#include <array>
-#include <string>
-#include <string_view>
-
 #include "console/console.h"
 #include "console/keystroke.h"
+#include "converter/screen_texts.h"
 
 namespace talvexor {
 
@@ -24,16 +21,6 @@ struct ConverterState {
   float SecondsInDegrees = 0;
   float DecimalResult = 0;
 };
-
-/// The 13 rows of the menu screen and the 9 rows of the key panel, in code page 437.
-extern const std::array<std::string, 13> kMainMenu;
-extern const std::array<std::string, 9> kKeyPanel;
-/// The three credit lines with the rows they stand on.
-struct CreditLine {
-  int row;
-  std::string_view text;
-};
-extern const std::array<CreditLine, 3> kClosingCredits;
 
 /// The program's main routine. Never returns: the program ends through the console.
 [[noreturn]] void RunConverter(Console& console, ConverterState& state);

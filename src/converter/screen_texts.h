@@ -1,0 +1,21 @@
+// The converter's fixed screens: the 13 rows of the menu, the 9 rows of the key panel that
+// frames every dialogue, and the three credit lines of the closing screen.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace talvexor {
+
+/// The 13 rows of the menu screen and the 9 rows of the key panel, in code page 437.
+extern const std::array<std::string, 13> kMainMenu;
+extern const std::array<std::string, 9> kKeyPanel;
+/// The three credit lines with the rows they stand on.
+struct CreditLine {
+  int row;
+  std::string_view text;
+};
+extern const std::array<CreditLine, 3> kClosingCredits;
+
+}  // namespace talvexor
