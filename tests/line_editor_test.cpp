@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,20 +70,32 @@ struct Shot {
   size_t output_size;    // bytes written to standard output so far
 };
 
-/// A fake terminal that records every presented screen. Unless `typed_ahead` is set, no
-/// keystroke is ever waiting when the editor looks, as when a person types slowly.
+/// A fake terminal that records every presented screen, and the model's screen each time a
+/// keystroke is taken (`reads`, once `model` is set). Unless `typed_ahead` is set, no keystroke
+/// is ever waiting when the editor looks, as when a person types slowly.
 class RecordingTerminal : public FakeTerminal {
  public:
   bool typed_ahead = false;
+  const TextScreen* model = nullptr;
   std::vector<Shot> shots;
+  std::vector<Shot> reads;
 
   void Present(const TextScreen& s) override {
     FakeTerminal::Present(s);
-    const int row = s.cursor_row() >= 1 && s.cursor_row() <= s.height() ? s.cursor_row() : 1;
-    shots.push_back(Shot{s.cursor_row(), s.cursor_column(), s.cursor_shape(), s.bell_count(),
-                         s.RowText(row), output.size()});
+    shots.push_back(ShotOf(s));
+  }
+  std::optional<Keystroke> ReadKeystroke() override {
+    if (model != nullptr) reads.push_back(ShotOf(*model));
+    return FakeTerminal::ReadKeystroke();
   }
   bool KeystrokeWaiting() override { return typed_ahead && FakeTerminal::KeystrokeWaiting(); }
+
+ private:
+  Shot ShotOf(const TextScreen& s) const {
+    const int row = s.cursor_row() >= 1 && s.cursor_row() <= s.height() ? s.cursor_row() : 1;
+    return Shot{s.cursor_row(), s.cursor_column(), s.cursor_shape(),
+                s.bell_count(), s.RowText(row),    output.size()};
+  }
 };
 
 /// A console with the editor's cursor at (row, column) of an 80 by 25 screen (or another).
@@ -443,17 +456,21 @@ TEST(EditLineLimit, BlanksPastTheLimitAreDroppedWhole) {
 
 // --- Type-ahead groups --------------------------------------------------------------------
 
-// Characters that are already waiting go in as groups of up to 16, each shown as one change.
+// Characters that are already waiting go in as groups of up to 16, each shown as one change,
+// and no frame is made while keystrokes are waiting.
 TEST(EditLineTypeAhead, WaitingCharactersGoInAsGroupsOfSixteen) {
   Editor e;
   e.terminal.typed_ahead = true;
+  e.terminal.model = &e.console.screen();
   const std::string typed = "abcdefghijklmnopqrst";  // 20 characters, then Enter
   EXPECT_EQ(e.Edit(Script({typed})), typed);
-  // One shot per awaited keystroke: 20 characters and Enter.
-  ASSERT_EQ(e.terminal.shots.size(), 21u);
-  for (size_t i = 0; i < 17; ++i) EXPECT_EQ(e.terminal.shots[i].row_text, "") << i;
+  EXPECT_TRUE(e.terminal.shots.empty());
+  // The model as each keystroke is taken: 20 characters and Enter.
+  const std::vector<Shot>& reads = e.terminal.reads;
+  ASSERT_EQ(reads.size(), 21u);
+  for (size_t i = 0; i < 17; ++i) EXPECT_EQ(reads[i].row_text, "") << i;
   for (size_t i = 17; i < 21; ++i) {
-    EXPECT_EQ(e.terminal.shots[i].row_text, std::string(9, ' ') + typed.substr(0, 16)) << i;
+    EXPECT_EQ(reads[i].row_text, std::string(9, ' ') + typed.substr(0, 16)) << i;
   }
   EXPECT_EQ(e.screen().RowText(5), std::string(9, ' ') + typed);
   EXPECT_EQ(e.screen().cursor_column(), 30);

@@ -92,8 +92,9 @@ TEST(InputNumbersScreen, RowsAfterARefusedF1Line) {
     EXPECT_FALSE(f.Run(value));
     EXPECT_EQ(Bits(value), Bits(kUntouched));
 
-    // The screen while the first key of the second line is awaited.
-    ASSERT_EQ(f.terminal.waits.size(), c.typed.size() + 2);
+    // The screen while the first key of the second line is awaited: the keys typed ahead
+    // before it made no frame.
+    ASSERT_EQ(f.terminal.waits.size(), 1u);
     const TextScreen& screen = f.terminal.waits.back();
     const std::string typed_row =
         Over(Over(PanelRow(17), 8, std::string(kF1Prompt) + "? "), 46, c.typed);

@@ -517,6 +517,72 @@ TEST(RendererTest, RandomFramesLeaveTheTerminalShowingTheModel) {
   }
 }
 
+/// A copy of the screen in which every row counts as changed.
+TextScreen EveryRowChanged(const TextScreen& screen) {
+  TextScreen copy = screen;
+  for (int row = 1; row <= copy.height(); ++row) copy.at(row, 1);
+  return copy;
+}
+
+// A frame visits only the rows changed since the last one, and writes exactly what a frame
+// that looked at every row writes: the same bytes frame by frame, resizes included.
+TEST(RendererTest, FramesOfChangedRowsOnlyWriteWhatWholeFramesWrite) {
+  struct Case {
+    RenderOptions options;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+      {{true, TerminalKind::kXterm}, 80, 25},        {{false, TerminalKind::kXterm}, 80, 25},
+      {{true, TerminalKind::kLinuxConsole}, 40, 50}, {{true, TerminalKind::kXterm}, 200, 60},
+      {{true, TerminalKind::kXterm}, 7, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("width " + std::to_string(c.width) + " utf8 " + std::to_string(c.options.utf8));
+    std::mt19937 rng(20261224u + static_cast<unsigned>(c.width));
+    TextScreen screen(c.width, c.height);
+    Renderer tracking(c.options);
+    Renderer whole(c.options);
+    for (int frame = 0; frame < 1500; ++frame) {
+      const int changes = std::uniform_int_distribution<int>(0, 3)(rng);
+      for (int i = 0; i < changes; ++i) RandomChange(screen, rng);
+      if (std::uniform_int_distribution<int>(0, 80)(rng) == 0) {
+        const int columns = std::max(1, c.width + std::uniform_int_distribution<int>(-3, 3)(rng));
+        const int rows = std::max(1, c.height + std::uniform_int_distribution<int>(-2, 2)(rng));
+        tracking.Invalidate(columns, rows);
+        whole.Invalidate(columns, rows);
+      }
+      const std::string expected = whole.Render(EveryRowChanged(screen));
+      ASSERT_EQ(Printable(tracking.Render(screen)), Printable(expected)) << "frame " << frame;
+    }
+    ASSERT_EQ(Printable(tracking.Finish(screen)), Printable(whole.Finish(EveryRowChanged(screen))));
+  }
+}
+
+// Frames of different models of one size, one after the other, bring the terminal to each:
+// no row of one model passes for a row of the other, copies included.
+TEST(RendererTest, FramesOfOtherModelsOfTheSameSize) {
+  RenderFixture f;
+  TextScreen first(80, 25);
+  WriteText(first, 3, 1, "first model");
+  TextScreen second = first;  // a copy: the same rows until one of them changes
+  f.screen = first;
+  f.Frame();
+  EXPECT_EQ(f.Check(), "");
+  EXPECT_EQ(f.Frame(), "");
+  WriteText(second, 3, 1, "second");
+  WriteText(first, 4, 1, "four");
+  for (const TextScreen* model : {&second, &first, &second, &first}) {
+    f.screen = *model;
+    f.Frame();
+    EXPECT_EQ(f.Check(), "");
+    EXPECT_EQ(f.screen.RowText(3), model->RowText(3));
+  }
+  f.screen = TextScreen(80, 25);  // a new, blank model
+  f.Frame();
+  EXPECT_EQ(f.Check(), "");
+}
+
 TEST(RendererTest, FirstFrameClearsAndLaterFramesWriteOnlyChanges) {
   RenderFixture f;
   WriteText(f.screen, 1, 1, "First row");
@@ -974,6 +1040,35 @@ TEST(RendererTest, SetupAndRestoreSequences) {
   EXPECT_TRUE(term.cursor_visible());
   EXPECT_EQ(term.decscusr(), 0);
   EXPECT_TRUE(term.errors().empty());
+}
+
+// After the set-up the cursor is known to be hidden, in the user's own shape: the first frame
+// does not hide it again, and line input's shape and showing still follow. The same holds once
+// more after a give-back and a new set-up (a stop and a continue).
+TEST(RendererTest, FramesAfterTheSetupDoNotRepeatIt) {
+  RenderFixture f;
+  f.term.Feed(Renderer::SetupSequence());
+  f.renderer.SetupWritten();
+  WriteText(f.screen, 1, 1, "Menu");
+  std::string bytes = f.Frame();
+  EXPECT_EQ(bytes.find("\x1b[?25"), std::string::npos) << Printable(bytes);
+  EXPECT_EQ(f.Check(), "");
+  EXPECT_FALSE(f.term.cursor_visible());
+
+  f.screen.PlaceCursor(17, 46);
+  f.screen.set_cursor_shape(CursorShape::kUnderline);
+  f.Frame();
+  EXPECT_TRUE(f.term.cursor_visible());
+  EXPECT_EQ(f.term.decscusr(), 4);
+
+  f.term.Feed(Renderer::RestoreSequence(TerminalKind::kXterm));
+  f.term.Feed(Renderer::SetupSequence());
+  f.renderer.SetupWritten();
+  f.renderer.Invalidate();
+  bytes = f.Frame();
+  EXPECT_EQ(f.Check(), "");
+  EXPECT_TRUE(f.term.cursor_visible()) << Printable(bytes);
+  EXPECT_EQ(f.term.decscusr(), 4);
 }
 
 }  // namespace

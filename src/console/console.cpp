@@ -127,7 +127,9 @@ Keystroke Console::WaitForKeystroke() {
     }
   }
   for (;;) {
-    terminal_.Present(screen_);
+    // A keystroke already waiting is taken without a frame: the screen is brought up to date
+    // only before a read that may really wait.
+    if (!terminal_.KeystrokeWaiting()) terminal_.Present(screen_);
     const std::optional<Keystroke> keystroke = terminal_.ReadKeystroke();
     if (!keystroke) EndProgram();
     if (keystroke->character == 0 && keystroke->scan == 0) return Keystroke{0x03, 0};  // Ctrl+Break

@@ -7,7 +7,21 @@ namespace talvexor {
 TextScreen::TextScreen(int width, int height)
     : width_(std::max(width, 1)),
       height_(std::max(height, 2)),
-      cells_(static_cast<size_t>(width_) * static_cast<size_t>(height_)) {}
+      cells_(static_cast<size_t>(width_) * static_cast<size_t>(height_)),
+      row_stamps_(static_cast<size_t>(height_)) {
+  TouchRows(1, height_);
+}
+
+uint64_t TextScreen::NextStamp() {
+  // Zero is never given out: a renderer may keep it for rows it has never shown.
+  static uint64_t last = 0;
+  return ++last;
+}
+
+void TextScreen::TouchRows(int first, int last) {
+  const uint64_t stamp = NextStamp();
+  for (int row = first; row <= last; ++row) row_stamps_[static_cast<size_t>(row - 1)] = stamp;
+}
 
 void TextScreen::PlaceCursor(int row, int column) {
   row_ = row;
@@ -15,6 +29,7 @@ void TextScreen::PlaceCursor(int row, int column) {
 }
 
 void TextScreen::BlankRow(int row) {
+  Touch(row);
   std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(Index(row, 1)), width_, Cell{});
 }
 
@@ -48,6 +63,7 @@ void TextScreen::ScrollViewport() {
   if (bottom > 1) {
     std::copy(cells_.begin() + static_cast<std::ptrdiff_t>(Index(2, 1)),
               cells_.begin() + static_cast<std::ptrdiff_t>(Index(bottom + 1, 1)), cells_.begin());
+    TouchRows(1, bottom - 1);
   }
   BlankRow(bottom);
   ++scroll_count_;
@@ -55,6 +71,7 @@ void TextScreen::ScrollViewport() {
 
 void TextScreen::ScrollWholeScreen() {
   std::copy(cells_.begin() + width_, cells_.end(), cells_.begin());
+  TouchRows(1, height_ - 1);
   BlankRow(height_);
   ++scroll_count_;
 }

@@ -34,7 +34,17 @@ class TextScreen {
   int viewport_bottom() const { return height_ - 1; }
 
   const Cell& at(int row, int column) const { return cells_[Index(row, column)]; }
-  Cell& at(int row, int column) { return cells_[Index(row, column)]; }
+  /// A cell to change: its row counts as changed now, so a reference is good until the next
+  /// frame only.
+  Cell& at(int row, int column) {
+    Touch(row);
+    return cells_[Index(row, column)];
+  }
+
+  /// A mark of the row's last change: equal marks mean no cell of the row has changed in
+  /// between. Marks are unique across every screen model, so that a frame compared with a copy
+  /// or with another model sees every row that may differ.
+  uint64_t row_stamp(int row) const { return row_stamps_[static_cast<size_t>(row - 1)]; }
 
   int cursor_row() const { return row_; }
   int cursor_column() const { return column_; }
@@ -87,10 +97,14 @@ class TextScreen {
            static_cast<size_t>(column - 1);
   }
   void BlankRow(int row);
+  void Touch(int row) { row_stamps_[static_cast<size_t>(row - 1)] = NextStamp(); }
+  void TouchRows(int first, int last);
+  static uint64_t NextStamp();
 
   int width_;
   int height_;
   std::vector<Cell> cells_;
+  std::vector<uint64_t> row_stamps_;
   int row_ = 1;
   int column_ = 1;
   CursorShape shape_ = CursorShape::kHidden;

@@ -236,6 +236,7 @@ void PosixTerminal::Open() {
     g_restore.active = 1;
   }
   WriteScreen(Renderer::SetupSequence());
+  renderer_.SetupWritten();
 }
 
 void PosixTerminal::Close() {
@@ -286,6 +287,7 @@ void PosixTerminal::HandleSignals() {
     // A shell may have changed the modes while the process was stopped.
     tcsetattr(tty_fd_, TCSANOW, &g_restore.raw);
     WriteScreen(Renderer::SetupSequence());
+    renderer_.SetupWritten();
   }
   winsize size{};
   int columns = 0;

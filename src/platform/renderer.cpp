@@ -74,6 +74,11 @@ std::string Renderer::Render(const TextScreen& screen) {
   return Frame(screen, false);
 }
 
+void Renderer::SetupWritten() {
+  visibility_ = Visibility::kHidden;
+  shape_ = CursorShape::kHidden;
+}
+
 std::string Renderer::Finish(const TextScreen& screen) {
   return Frame(screen, true);
 }
@@ -159,21 +164,30 @@ std::string Renderer::Frame(const TextScreen& screen, bool finishing) {
     shown_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kBlank);
     shown_width_ = width;
     shown_height_ = height;
+    shown_stamps_.assign(static_cast<size_t>(height), 0);
+    content_end_.assign(static_cast<size_t>(height), 1);
     valid_ = true;
   }
 
   const int rows = ClipRows(screen);
   const int columns = ClipColumns(screen);
+  changed_rows_.clear();
+  for (int row = 1; row <= rows; ++row) {
+    if (shown_stamps_[static_cast<size_t>(row - 1)] == screen.row_stamp(row)) continue;
+    changed_rows_.push_back(row);
+    content_end_[static_cast<size_t>(row - 1)] = ContentEnd(screen, row);
+  }
   // The pending-wrap column W + 1 shows in column W; a cursor outside the visible part waits
   // at its nearest edge.
   const int cursor_row = std::clamp(screen.cursor_row(), 1, rows);
   const int cursor_column = std::clamp(std::min(screen.cursor_column(), width), 1, columns);
   PlanScreen(screen, cursor_row, cursor_column, pen_, out);
-  for (int row = 1; row <= rows; ++row) {
+  for (const int row : changed_rows_) {
     for (int column = 1; column <= columns; ++column) {
       shown_[static_cast<size_t>(row - 1) * static_cast<size_t>(width) +
              static_cast<size_t>(column - 1)] = Displayed(screen.at(row, column));
     }
+    shown_stamps_[static_cast<size_t>(row - 1)] = screen.row_stamp(row);
   }
 
   // The terminal's cursor follows the model's even while it is hidden, so that whatever is
@@ -214,17 +228,19 @@ void Renderer::PlanScreen(const TextScreen& screen, int cursor_row, int cursor_c
   int tail_row = 1;
   int tail_column = 1;
   for (int row = rows; row >= 1; --row) {
-    int column = columns + 1;
-    while (column > 1 && Displayed(screen.at(row, column - 1)) == kBlank) --column;
+    const int column = content_end_[static_cast<size_t>(row - 1)];
     if (column > 1) {
       tail_row = column > columns ? row + 1 : row;
       tail_column = column > columns ? 1 : column;
       break;
     }
   }
+  // Rows that have not changed show what the model holds: only changed rows have work.
   int erase_row = 0;
   int erase_column = 0;
-  for (int row = tail_row; row <= rows && erase_row == 0; ++row) {
+  for (auto it = changed_rows_.begin(); it != changed_rows_.end() && erase_row == 0; ++it) {
+    const int row = *it;
+    if (row < tail_row) continue;
     for (int column = row == tail_row ? tail_column : 1; column <= columns; ++column) {
       if (Changed(screen, row, column)) {
         erase_row = row;
@@ -236,7 +252,7 @@ void Renderer::PlanScreen(const TextScreen& screen, int cursor_row, int cursor_c
 
   Pen rows_pen = pen;
   std::string rows_out;
-  for (int row = 1; row <= rows; ++row) PlanRow(screen, row, columns, true, rows_pen, rows_out);
+  for (const int row : changed_rows_) PlanRow(screen, row, columns, true, rows_pen, rows_out);
   if (erase_row == 0) {
     out += rows_out;
     pen = rows_pen;
@@ -245,7 +261,8 @@ void Renderer::PlanScreen(const TextScreen& screen, int cursor_row, int cursor_c
 
   Pen erase_pen = pen;
   std::string erase_out;
-  for (int row = 1; row < tail_row; ++row) {
+  for (const int row : changed_rows_) {
+    if (row >= tail_row) break;
     PlanRow(screen, row, columns, true, erase_pen, erase_out);
   }
   if (tail_column > 1) PlanRow(screen, tail_row, tail_column - 1, false, erase_pen, erase_out);
@@ -264,6 +281,12 @@ void Renderer::PlanScreen(const TextScreen& screen, int cursor_row, int cursor_c
     out += rows_out;
     pen = rows_pen;
   }
+}
+
+int Renderer::ContentEnd(const TextScreen& screen, int row) const {
+  int column = ClipColumns(screen) + 1;
+  while (column > 1 && Displayed(screen.at(row, column - 1)) == kBlank) --column;
+  return column;
 }
 
 int Renderer::BlankTailStart(const TextScreen& screen, int row) const {

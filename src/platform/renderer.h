@@ -36,6 +36,9 @@ class Renderer {
   /// The terminal's contents are unknown (start, resize): the next Render repaints everything.
   /// The terminal's size, when known (not 0), clips what is drawn; the model keeps its geometry.
   void Invalidate(int terminal_columns = 0, int terminal_rows = 0);
+  /// The terminal has just been sent SetupSequence(): its cursor is hidden and has the user's own
+  /// shape, so the next frame need not hide it again.
+  void SetupWritten();
   /// Final bytes for the end of the run: the last frame's changes, the cursor at the model's
   /// cursor position, shown, in the user's own shape, attributes reset.
   std::string Finish(const TextScreen& screen);
@@ -64,7 +67,8 @@ class Renderer {
 
   std::string Frame(const TextScreen& screen, bool finishing);
   /// The bytes that bring every visible cell up to date, from the pen's state, for a frame that
-  /// then places the cursor at (cursor_row, cursor_column).
+  /// then places the cursor at (cursor_row, cursor_column). Only the rows in changed_rows_ may
+  /// differ from what the terminal shows.
   void PlanScreen(const TextScreen& screen, int cursor_row, int cursor_column, Pen& pen,
                   std::string& out) const;
   /// The changed cells of one row from column 1 to last (no erase at the end when allow_erase
@@ -90,6 +94,9 @@ class Renderer {
   /// The cell as the terminal shows it: cells that look the same compare equal.
   Cell Displayed(const Cell& cell) const;
   bool Changed(const TextScreen& screen, int row, int column) const;
+  /// The column after the last visible cell of the row that is not shown as a blank; 1 for a
+  /// blank row.
+  int ContentEnd(const TextScreen& screen, int row) const;
   /// The first column from which the rest of the visible row is blank in one attribute that
   /// an erase may give (last + 1 when the row ends in something else).
   int BlankTailStart(const TextScreen& screen, int row) const;
@@ -112,6 +119,12 @@ class Renderer {
   std::vector<Cell> shown_;
   int shown_width_ = 0;
   int shown_height_ = 0;
+  /// For every row, the model's stamp of the row when its visible cells were last brought up
+  /// to date (0: never), and where its content ends in the model (ContentEnd) at that frame.
+  std::vector<uint64_t> shown_stamps_;
+  std::vector<int> content_end_;
+  /// The visible rows whose stamp differs from the shown one, in order: the rows of this frame.
+  std::vector<int> changed_rows_;
   Pen pen_;
   Visibility visibility_ = Visibility::kUnknown;
   /// The shape last set; kHidden while the terminal has the user's own shape.
