@@ -2,6 +2,7 @@
 // bounds, subnormals), Floor, Divide and the run's control word. Values are written as hex
 // literals so that every case sits exactly on the boundary it names.
 #include "console/extended.h"
+#include "machine/float_control.h"
 
 #include <gtest/gtest.h>
 
@@ -101,11 +102,12 @@ TEST(Divide, QuotientInExtendedAndZeroDivisorIsError11) {
 }
 
 TEST(FloatControlWord, RunSettingIsExtendedPrecisionRoundToNearest) {
-  const uint16_t before = ReadFloatControlWord();
-  LoadFloatControlWord(0x007F);  // 24-bit precision, to nearest
+  if (!machine::HasFloatControlWord()) GTEST_SKIP() << "no x87 control word on this processor";
+  const uint16_t before = machine::ReadFloatControlWord();
+  machine::LoadFloatControlWord(0x007F);  // 24-bit precision, to nearest
   SetFloatControlWord();
-  const uint16_t control = ReadFloatControlWord();
-  LoadFloatControlWord(before);
+  const uint16_t control = machine::ReadFloatControlWord();
+  machine::LoadFloatControlWord(before);
   EXPECT_EQ((control >> 8) & 3, 3) << "64-bit significand";
   EXPECT_EQ((control >> 10) & 3, 0) << "round to nearest";
   EXPECT_EQ(control & 0x3F, 0x3F) << "faults are found where values are stored, not trapped";

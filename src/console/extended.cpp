@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "machine/float_control.h"
+
 namespace talvexor {
 
 void SetFloatControlWord() {
-  LoadFloatControlWord(kHardwareControlWord);
+  machine::LoadFloatControlWord(kHardwareControlWord);
 }
 
 // The conversions store through the x87 unit, which rounds by the control word's rounding

@@ -45,27 +45,8 @@ inline constexpr uint16_t FloatControlWord = 0x1332;
 /// on the magnitudes that singles and doubles produce.
 inline constexpr uint16_t kHardwareControlWord = (FloatControlWord & 0x0F00) | 0x007F;
 
-/// Reads the x87 control word (kHardwareControlWord on a platform without one).
-inline uint16_t ReadFloatControlWord() {
-#if defined(__x86_64__) || defined(__i386__)
-  uint16_t control;
-  __asm__ volatile("fnstcw %0" : "=m"(control));
-  return control;
-#else
-  return kHardwareControlWord;
-#endif
-}
-
-/// Loads an x87 control word.
-inline void LoadFloatControlWord(uint16_t control) {
-#if defined(__x86_64__) || defined(__i386__)
-  __asm__ volatile("fldcw %0" : : "m"(control));
-#else
-  (void)control;
-#endif
-}
-
-/// Puts the floating-point unit into the run's setting (kHardwareControlWord).
+/// Puts the floating-point unit into the run's setting (kHardwareControlWord, where the
+/// processor has an x87 control word).
 void SetFloatControlWord();
 
 /// The fields of an extended value: the 64-bit significand with its explicit leading bit, and

@@ -1,11 +1,10 @@
 // Start, end and fatal errors: the frame around the converter.
-#include <dlfcn.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
 
 #include "console/console.h"
+#include "machine/code_address.h"
 
 namespace talvexor {
 namespace {
@@ -59,11 +58,7 @@ std::string_view MessageText(uint16_t code) {
 }
 
 ErrorAddress ErrorAddressOf(const void* return_point) {
-  auto address = reinterpret_cast<uintptr_t>(return_point);
-  Dl_info info{};
-  if (dladdr(return_point, &info) != 0 && info.dli_fbase != nullptr) {
-    address -= reinterpret_cast<uintptr_t>(info.dli_fbase);
-  }
+  const uintptr_t address = machine::ImageOffsetOf(return_point);
   return ErrorAddress{static_cast<uint16_t>(address >> 16), static_cast<uint16_t>(address)};
 }
 
