@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/terminal.h"
@@ -28,6 +29,8 @@ class FakeTerminal : public Terminal {
   bool hang_up_at_end = false;
   /// Everything written to standard output.
   std::string output;
+  /// The size of `output` at every FlushOutput: where the console asked for it to be written.
+  std::vector<size_t> flushes;
   int presents = 0;
   int restores = 0;
   int discards = 0;
@@ -60,6 +63,7 @@ class FakeTerminal : public Terminal {
     return b;
   }
   void WriteOutput(std::string_view bytes) override { output.append(bytes); }
+  void FlushOutput() override { flushes.push_back(output.size()); }
   void Restore(const TextScreen& screen) override {
     ++restores;
     restored_screen = screen;

@@ -60,6 +60,35 @@ TEST(Report, OnlyInputRedirectedShowsReportWithoutPrompt) {
   EXPECT_EQ(f.console.screen().RowText(8), "");
 }
 
+// Standard output that a terminal collects is written out before a report: what the program
+// wrote before a fault is never behind it.
+TEST(Report, CollectedOutputIsWrittenOutBeforeTheReport) {
+  struct Case {
+    const char* name;
+    void (*end)(Console&);
+    std::string_view report;
+  };
+  const Case cases[] = {
+      {"error",
+       [](Console& c) {
+         c.RaiseError(11, ErrorAddress{0x0001, 0x03AD});
+       },
+       "\r\nDivision by zero in module TALVEXOR at address 0001:03AD\r\n"},
+      {"break", [](Console& c) { c.BreakProgram(); }, "*Break*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleFixture f(80, 25, false, true);
+    f.RunToEnd([&] {
+      f.console.WriteText("32.50834");
+      c.end(f.console);
+    });
+    ASSERT_FALSE(f.terminal.flushes.empty());
+    EXPECT_EQ(f.terminal.flushes.front(), 8u) << "flushed before the report";
+    EXPECT_EQ(f.terminal.output, "32.50834" + std::string(c.report));
+  }
+}
+
 TEST(Report, AddressIsTheOffsetOfTheReturnPointInTheImage) {
   const ErrorAddress a = ErrorAddressOf(reinterpret_cast<const void*>(&OverflowingStore));
   const uintptr_t offset = (uintptr_t{a.segment} << 16) | a.offset;

@@ -104,6 +104,7 @@ void Console::TerminateProgram() {
 }
 
 void Console::RaiseError(uint16_t error, ErrorAddress address) {
+  terminal_.FlushOutput();  // what was written before the fault is out, whatever follows
   error_code_ = error;
   SetFloatControlWord();
   char digits[10];
@@ -120,6 +121,7 @@ void Console::RaiseError(uint16_t error, ErrorAddress address) {
 }
 
 void Console::BreakProgram() {
+  terminal_.FlushOutput();
   terminal_.DiscardKeystrokes();
   error_code_ = kBreakErrorCode;
   WriteMessage(message::kBreak);
@@ -127,6 +129,7 @@ void Console::BreakProgram() {
 }
 
 void Console::HoldPrompt() {
+  terminal_.FlushOutput();
   if (input_redirected_ || output_redirected_) return;
   ReportLineEnd();
   WriteMessage(message::kHitAnyKey);

@@ -31,8 +31,11 @@ class Terminal {
 
   /// Redirected standard input: one byte, waiting for it; empty at the end of the input.
   virtual std::optional<uint8_t> ReadInputByte() = 0;
-  /// Standard output, for console writes while it is redirected and for reports.
+  /// Standard output, for console writes while it is redirected and for reports. A terminal
+  /// may collect the bytes; it writes them out before every wait for a key and at the end.
   virtual void WriteOutput(std::string_view bytes) = 0;
+  /// Writes out whatever standard output has collected (before a report and the hold prompt).
+  virtual void FlushOutput() {}
 
   /// Hands the terminal back as it was found; the screen model is shown once more first.
   virtual void Restore(const TextScreen& screen) = 0;

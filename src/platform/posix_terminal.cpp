@@ -7,6 +7,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,15 @@ struct RestoreState {
   int wake_pipe[2] = {-1, -1};
 };
 RestoreState g_restore;
+
+// Standard output collected between waits: plain data, so that a signal handler can write out
+// what is left. Bytes from `start` to `length` are still to be written.
+struct OutputBuffer {
+  char data[8192];
+  volatile sig_atomic_t start = 0;
+  volatile sig_atomic_t length = 0;
+};
+OutputBuffer g_output;
 
 // The signals that end the process: the terminal is given back, then the process dies by the
 // same signal, so that its parent sees what happened.
@@ -59,6 +70,28 @@ void WriteAllRaw(int fd, const char* data, size_t length) {
   }
 }
 
+// Writes out the collected standard output; async-signal-safe. A reader that takes nothing
+// (gone, full, or not reading for long) loses what is left.
+void DrainOutput() {
+  while (g_output.start < g_output.length) {
+    const ssize_t n = write(STDOUT_FILENO, g_output.data + g_output.start,
+                            static_cast<size_t>(g_output.length - g_output.start));
+    if (n > 0) {
+      g_output.start = g_output.start + static_cast<sig_atomic_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      if (poll(&out, 1, 100) <= 0) break;
+    } else {
+      break;
+    }
+  }
+  // The length first: a handler that runs in between then finds nothing left to write.
+  g_output.length = 0;
+  g_output.start = 0;
+}
+
 void GiveTerminalBack() {
   if (!g_restore.active) return;
   g_restore.active = 0;
@@ -75,6 +108,7 @@ void Wake(char reason) {
 
 extern "C" void OnEndingSignal(int signal_number) {
   const int saved_errno = errno;
+  DrainOutput();
   GiveTerminalBack();
   errno = saved_errno;
   // SA_RESETHAND put the default action back: the process ends by this signal.
@@ -90,6 +124,7 @@ extern "C" void OnRepaintSignal(int signal_number) {
 extern "C" void OnStopSignal(int) {
   const int saved_errno = errno;
   const bool was_active = g_restore.active;
+  DrainOutput();
   GiveTerminalBack();
   kill(getpid(), SIGSTOP);
   if (was_active) {
@@ -240,6 +275,7 @@ void PosixTerminal::Open() {
 }
 
 void PosixTerminal::Close() {
+  DrainOutput();
   if (tty_fd_ < 0) return;
   if (g_restore.active) {
     if (!finished_) WriteScreen(Renderer::RestoreSequence(kind_));
@@ -361,6 +397,7 @@ void PosixTerminal::WaitForKeystroke() {
   for (;;) {
     Decode();
     if (!keystrokes_.empty() || keyboard_gone_) return;
+    FlushOutput();
     Fill(PendingTimeout());
   }
 }
@@ -376,6 +413,7 @@ std::optional<Keystroke> PosixTerminal::ReadKeystroke() {
 void PosixTerminal::AwaitInput() {
   Decode();
   if (!keystrokes_.empty() || keyboard_gone_) return;
+  FlushOutput();
   Fill(PendingTimeout());
   Decode();
 }
@@ -390,6 +428,7 @@ void PosixTerminal::DiscardKeystrokes() {
 std::optional<uint8_t> PosixTerminal::ReadInputByte() {
   while (input_position_ >= input_buffer_.size()) {
     if (input_ended_) return std::nullopt;
+    FlushOutput();  // a read of standard input may wait for someone typing
     char buffer[4096];
     const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -404,7 +443,20 @@ std::optional<uint8_t> PosixTerminal::ReadInputByte() {
 }
 
 void PosixTerminal::WriteOutput(std::string_view bytes) {
-  WriteAllRaw(STDOUT_FILENO, bytes.data(), bytes.size());
+  while (!bytes.empty()) {
+    if (static_cast<size_t>(g_output.length) == sizeof g_output.data) DrainOutput();
+    const auto length = static_cast<size_t>(g_output.length);
+    const size_t n = std::min(bytes.size(), sizeof g_output.data - length);
+    std::memcpy(g_output.data + length, bytes.data(), n);
+    // The bytes are in place before the length that lets a signal handler see them.
+    std::atomic_signal_fence(std::memory_order_release);
+    g_output.length = static_cast<sig_atomic_t>(length + n);
+    bytes.remove_prefix(n);
+  }
+}
+
+void PosixTerminal::FlushOutput() {
+  if (g_output.length != 0) DrainOutput();
 }
 
 void PosixTerminal::Restore(const TextScreen& screen) {

@@ -44,6 +44,7 @@ class PosixTerminal : public Terminal {
   void DiscardKeystrokes() override;
   std::optional<uint8_t> ReadInputByte() override;
   void WriteOutput(std::string_view bytes) override;
+  void FlushOutput() override;
   void Restore(const TextScreen& screen) override;
 
  private:
