@@ -1,28 +1,41 @@
-# A thin layer over CMake and CTest.
+# A thin layer over CMake and CTest. Every target runs the configure step again (quick once the
+# build folder exists), so that a configure that failed, or a package installed since the last
+# one, is taken up without `make clean`.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-.PHONY: all build run test bench exhaustive fuzz clean
+.PHONY: all build program run test bench exhaustive clean
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
-
-build: $(BUILD)/CMakeCache.txt
+# Everything: the program, and the tests and benchmarks whose libraries are installed.
+build:
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone: nothing beyond the compiler, make and CMake.
+program:
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target talvexor
+
+run: program
 	./$(BUILD)/talvexor
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# What the tests need is installed first, or the one command that installs it is printed.
+test:
+	tools/install-deps test
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-bench: build
+bench:
+	tools/install-deps bench
 	./bench/run
 
-exhaustive: $(BUILD)/CMakeCache.txt
+exhaustive:
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS) --target exhaustive_format
 	./$(BUILD)/exhaustive_format
 

@@ -64,6 +64,9 @@ class Session:
     """One tmux server on a private socket running the program in an 80x25 pane."""
 
     def __init__(self, binary, env=None, stdin=None, stdout=None, width=WIDTH, height=HEIGHT):
+        if shutil.which("tmux") is None:
+            raise Failure("tmux is not installed: these tests run the program inside it "
+                          "(tools/install-deps test installs it)")
         self.binary = os.path.abspath(binary)
         self.dir = tempfile.mkdtemp(prefix="talvexor-e2e-")
         self.socket = os.path.join(self.dir, "tmux.sock")
