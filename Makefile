@@ -25,13 +25,13 @@ run: program
 
 # What the tests need is installed first, or the one command that installs it is printed.
 test:
-	tools/install-deps test
+	@tools/install-deps test
 	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 bench:
-	tools/install-deps bench
+	@tools/install-deps bench
 	./bench/run
 
 exhaustive:
