@@ -348,6 +348,7 @@ class FuzzTerminal : public Terminal {
   }
   void AwaitInput() override {}
   void DiscardKeystrokes() override {}
+  bool InputByteWaiting() override { return true; }
   std::optional<uint8_t> ReadInputByte() override { return std::nullopt; }
   void WriteOutput(std::string_view bytes) override { output.append(bytes); }
   void Restore(const TextScreen&) override {}

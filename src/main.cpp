@@ -6,6 +6,7 @@
 #include "platform/posix_terminal.h"
 
 int main() {
+  talvexor::platform::ClaimStandardDescriptors();
   std::setlocale(LC_ALL, "");
 
   talvexor::platform::PosixTerminal terminal;

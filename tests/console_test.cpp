@@ -4,6 +4,7 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "fake_terminal.h"
 
@@ -155,6 +156,31 @@ TEST(PollKey, RedirectedInputGivesEveryByteAndItsEndEndsTheProgram) {
   EXPECT_EQ(seen, std::string("\0a", 2));
   EXPECT_EQ(f.console.error_code(), 0);
   EXPECT_EQ(f.terminal.restores, 1);
+}
+
+// A read of redirected input that has to wait shows the screen first (a pipe whose writer is
+// slow must not leave the terminal blank); a read that does not wait draws nothing. The same
+// for the poll and for the wait for a keystroke.
+TEST(RedirectedInput, ScreenShownBeforeEveryReadThatWaits) {
+  for (const bool poll : {true, false}) {
+    SCOPED_TRACE(poll ? "PollKey" : "WaitForKeystroke");
+    ConsoleFixture f(80, 25, true, false);
+    f.terminal.input = {'a', 'b', 'c', 'd'};
+    f.terminal.input_arrived = 2;  // 'c' and 'd' each arrive after a wait
+    std::string seen;
+    std::vector<int> presents_at_reads;
+    const int status = f.RunToEnd([&] {
+      for (;;) {
+        presents_at_reads.push_back(f.terminal.presents);
+        seen += poll ? f.console.PollKey().bytes()
+                     : std::string(1, static_cast<char>(f.console.WaitForKeystroke().character));
+      }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(seen, "abcd");
+    EXPECT_EQ(presents_at_reads, (std::vector<int>{0, 0, 0, 1, 2}));
+    EXPECT_EQ(f.terminal.presents_at_input_waits, (std::vector<int>{1, 2}));
+  }
 }
 
 TEST(PollKey, KeyboardGoneEndsTheProgram) {

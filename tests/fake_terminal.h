@@ -2,6 +2,7 @@
 // screen model as the terminal would show it.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <stdexcept>
@@ -25,6 +26,10 @@ class FakeTerminal : public Terminal {
   std::deque<Keystroke> keys;
   /// Bytes of redirected standard input.
   std::deque<uint8_t> input;
+  /// How many of them have arrived; each read past them waits, and one more arrives.
+  size_t input_arrived = SIZE_MAX;
+  /// The count of presents at each read of standard input that had to wait.
+  std::vector<int> presents_at_input_waits;
   /// When set, the keyboard goes away once the script is used up instead of throwing.
   bool hang_up_at_end = false;
   /// Everything written to standard output.
@@ -56,8 +61,14 @@ class FakeTerminal : public Terminal {
     if (keys.empty() && !hang_up_at_end) throw ScriptExhausted();
   }
   void DiscardKeystrokes() override { ++discards; }
+  bool InputByteWaiting() override { return input_arrived > 0 || input.empty(); }
   std::optional<uint8_t> ReadInputByte() override {
     if (input.empty()) return std::nullopt;
+    if (input_arrived == 0) {
+      presents_at_input_waits.push_back(presents);
+      input_arrived = 1;
+    }
+    if (input_arrived != SIZE_MAX) --input_arrived;
     const uint8_t b = input.front();
     input.pop_front();
     return b;

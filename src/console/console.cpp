@@ -87,9 +87,16 @@ void Console::WriteOutputByte(uint8_t byte) {
   }
 }
 
+std::optional<uint8_t> Console::ReadInputByte() {
+  // A read that has to wait (a pipe whose writer is still busy) shows the screen first, as a
+  // wait for a key does.
+  if (!terminal_.InputByteWaiting()) terminal_.Present(screen_);
+  return terminal_.ReadInputByte();
+}
+
 KeyString Console::PollKey() {
   if (input_redirected_) {
-    const std::optional<uint8_t> byte = terminal_.ReadInputByte();
+    const std::optional<uint8_t> byte = ReadInputByte();
     if (!byte) EndProgram();
     return KeyString::Character(*byte);
   }
@@ -100,7 +107,7 @@ KeyString Console::PollKey() {
 }
 
 void Console::IdleUntilInput() {
-  if (input_redirected_) return;  // the poll itself waits for the next byte
+  if (input_redirected_) return;  // the poll itself waits for the next byte, screen shown
   terminal_.Present(screen_);
   terminal_.AwaitInput();
 }
@@ -114,7 +121,7 @@ Keystroke Console::WaitForKeystroke() {
   if (input_redirected_) {
     // A line of a file ends in LF, CR or CR LF: each of them ends the typed line.
     for (;;) {
-      const std::optional<uint8_t> byte = terminal_.ReadInputByte();
+      const std::optional<uint8_t> byte = ReadInputByte();
       if (!byte) EndProgram();
       const bool after_cr = previous_input_cr_;
       previous_input_cr_ = *byte == 0x0D;

@@ -147,6 +147,8 @@ class Console {
   void WriteReportBytes(std::string_view bytes);
   void ReportLineEnd();
   void WriteOutputByte(uint8_t byte);
+  /// The next byte of redirected standard input; the screen is shown first when it must wait.
+  std::optional<uint8_t> ReadInputByte();
 
   Terminal& terminal_;
   TextScreen screen_;

@@ -29,7 +29,11 @@ class Terminal {
   /// Drops every keystroke that is waiting.
   virtual void DiscardKeystrokes() = 0;
 
-  /// Redirected standard input: one byte, waiting for it; empty at the end of the input.
+  /// Redirected standard input: true when ReadInputByte has a byte (or the end of the input, or
+  /// the terminal gone) without waiting.
+  virtual bool InputByteWaiting() = 0;
+  /// Redirected standard input: one byte, waiting for it; empty at the end of the input, and
+  /// when the terminal has gone away meanwhile (the program then ends).
   virtual std::optional<uint8_t> ReadInputByte() = 0;
   /// Standard output, for console writes while it is redirected and for reports. A terminal
   /// may collect the bytes; it writes them out before every wait for a key and at the end.

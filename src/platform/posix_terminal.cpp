@@ -210,6 +210,18 @@ termios RawMode(termios mode) {
 
 }  // namespace
 
+void ClaimStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: this one, as those below it are open.
+    const int null_fd = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) {
+      dup2(null_fd, fd);
+      close(null_fd);
+    }
+  }
+}
+
 PosixTerminal::~PosixTerminal() {
   Close();
 }
@@ -425,13 +437,36 @@ void PosixTerminal::DiscardKeystrokes() {
   pending_.clear();
 }
 
+bool PosixTerminal::InputByteWaiting() {
+  if (input_position_ < input_buffer_.size() || input_ended_) return true;
+  if (tty_fd_ >= 0 && keyboard_gone_) return true;
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  return poll(&in, 1, 0) != 0;
+}
+
 std::optional<uint8_t> PosixTerminal::ReadInputByte() {
   while (input_position_ >= input_buffer_.size()) {
     if (input_ended_) return std::nullopt;
     FlushOutput();  // a read of standard input may wait for someone typing
+    // The terminal is watched while the input is waited for: it may be resized (the screen is
+    // drawn again) or go away, which ends the run as it does at a wait for a key. Its keys are
+    // not asked for: they are not the program's input.
+    pollfd fds[3] = {
+        {STDIN_FILENO, POLLIN, 0}, {tty_fd_, 0, 0}, {g_restore.wake_pipe[0], POLLIN, 0}};
+    if (poll(fds, 3, -1) < 0) {
+      if (errno != EINTR && errno != EAGAIN) input_ended_ = true;
+      continue;
+    }
+    if ((fds[2].revents & POLLIN) != 0) HandleSignals();
+    // With no terminal at all (keyboard_gone_ from the start) only the input counts.
+    if (tty_fd_ >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      keyboard_gone_ = true;
+    }
+    if (tty_fd_ >= 0 && keyboard_gone_) return std::nullopt;
+    if (fds[0].revents == 0) continue;
     char buffer[4096];
     const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (n <= 0) {
       input_ended_ = true;
       return std::nullopt;

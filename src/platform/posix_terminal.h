@@ -17,6 +17,11 @@
 
 namespace talvexor::platform {
 
+/// Opens /dev/null in place of every standard descriptor (input, output, error) that is closed,
+/// so that no descriptor opened later takes one of their numbers: the program's own terminal
+/// descriptor would otherwise be taken for standard output or input. Call it first of all.
+void ClaimStandardDescriptors();
+
 class PosixTerminal : public Terminal {
  public:
   PosixTerminal() = default;
@@ -42,6 +47,7 @@ class PosixTerminal : public Terminal {
   std::optional<Keystroke> ReadKeystroke() override;
   void AwaitInput() override;
   void DiscardKeystrokes() override;
+  bool InputByteWaiting() override;
   std::optional<uint8_t> ReadInputByte() override;
   void WriteOutput(std::string_view bytes) override;
   void FlushOutput() override;

@@ -1,0 +1,165 @@
+"""Runs at the edges, each on a pseudo-terminal of its own: standard descriptors closed at start,
+redirected input that is slow, endless or outlived by its terminal, window sizes far beyond any
+display, memory running out, and stop signals arriving while the program dies."""
+
+import fcntl
+import os
+import random
+import re
+import signal
+import struct
+import termios
+import threading
+import time
+
+import harness
+from harness import expect
+from pty_run import CORNER, STOPPED, Run, exited_with, killed_by, status_text
+
+MENU_TOP = harness.MENU[0].strip().encode()
+PROMPT = b" Enter factional coordinate value : "
+SETUP = b"\x1b[?25l"  # the start has hidden the cursor: the program has taken the terminal
+SHOWN = b"\x1b[?25h"  # the cursor shown again: the terminal has been given back
+
+
+def text_of(output):
+    """The terminal's output without its control sequences."""
+    return re.sub(rb"\x1b(\[[0-?]*[ -/]*[@-~]|[=>])", b"", output)
+
+
+def link(pid, fd):
+    try:
+        return os.readlink(f"/proc/{pid}/fd/{fd}")
+    except OSError:
+        return None
+
+
+def terminal_descriptors(pid):
+    """The program's descriptors that are open on a terminal."""
+    fds = []
+    for name in os.listdir(f"/proc/{pid}/fd"):
+        target = link(pid, name)
+        if target is not None and (target.startswith("/dev/pts/") or target == "/dev/tty"):
+            fds.append(int(name))
+    return sorted(fds)
+
+
+def expect_given_back(run, status, what):
+    expect(run.settings() == run.settings_before,
+           f"{what}: the terminal's settings are as they were ({status_text(status)})")
+
+
+# --- Closed standard descriptors -----------------------------------------------------------
+
+def test_closed_output_or_error_is_held_by_dev_null(binary):
+    # Standard output or error closed at start: /dev/null takes its place, so the program's own
+    # terminal descriptor cannot. Closed output then behaves as output redirected to /dev/null:
+    # the typing stays on the screen, drawn as glyphs; nothing meant for the file (the prompt,
+    # control bytes written raw) reaches the terminal.
+    for closed in (1, 2):
+        with Run(binary, close=(closed,)) as run:
+            expect(run.read_until(b"\x1b[2J"), f"fd {closed} closed: the first frame was drawn")
+            pid = run.program_pid
+            expect(link(pid, closed) == "/dev/null",
+                   f"fd {closed} closed: it is /dev/null, not {link(pid, closed)}")
+            open_on_terminal = [fd for fd in terminal_descriptors(pid) if fd != closed]
+            own = [fd for fd in open_on_terminal if fd > 2]
+            expect(own, f"fd {closed} closed: the terminal has a descriptor above 2: "
+                   f"{terminal_descriptors(pid)}")
+            run.write(b"\x1bOP")  # F1
+            time.sleep(0.2)
+            run.write(b"1.5\x0f\x18\x01\x1a")
+            typed = text_of(run.drain(0.5))
+            if closed == 1:
+                expect(PROMPT not in run.seen, f"the prompt went to /dev/null: {run.seen!r}")
+                for raw in b"\x0f\x18\x01\x1a":
+                    expect(bytes([raw]) not in typed, f"byte {raw:#04x} reached the terminal "
+                           f"raw: {typed!r}")
+                expect(typed.count(b"1.5") == 1, f"the typing shown once: {typed!r}")
+                expect("☼↑☺→".encode() in typed, f"the control keys shown as glyphs: {typed!r}")
+                run.write(b"\x03")  # Ctrl+C: the break ends the run (no hold: output redirected)
+            else:
+                expect(PROMPT in run.seen, f"the prompt is on the screen: {run.seen!r}")
+                run.write(b"\x03")  # Ctrl+C: the break, then the hold prompt takes a key
+                expect(run.read_until(b"Hit any key"), f"the hold prompt: {run.seen[-300:]!r}")
+                run.write(b"z")
+            status = run.wait()
+            expect(exited_with(status, 0), f"fd {closed} closed: {status_text(status)}")
+            expect_given_back(run, status, f"fd {closed} closed")
+
+
+def test_closed_input_is_the_end_of_input(binary):
+    # Standard input closed at start is an empty input, as /dev/null is: the run ends at once,
+    # writing exactly what a run on /dev/null writes.
+    outputs = []
+    for closed in (True, False):
+        null = None if closed else os.open("/dev/null", os.O_RDONLY)
+        with Run(binary, close=(0,) if closed else (), stdin=null) as run:
+            status = run.wait()
+            what = "closed" if closed else "/dev/null"
+            expect(exited_with(status, 0), f"standard input {what}: {status_text(status)}")
+            expect_given_back(run, status, f"standard input {what}")
+            outputs.append(run.seen)
+        if null is not None:
+            os.close(null)
+    expect(outputs[0] == outputs[1],
+           f"closed input and /dev/null write the same:\n{outputs[0]!r}\n{outputs[1]!r}")
+
+
+# --- Redirected input that waits ------------------------------------------------------------
+
+def test_open_pipe_shows_the_menu_at_once_and_after_a_resize(binary):
+    read_end, write_end = os.pipe()
+    try:
+        with Run(binary, stdin=read_end) as run:
+            os.close(read_end)
+            read_end = None
+            expect(run.read_until(CORNER, timeout=2.0),
+                   f"the menu is shown while the pipe waits: {run.seen!r}")
+            expect(MENU_TOP in run.seen, "the menu's top row was drawn")
+            # A resize while the read waits: the screen is drawn again, whole.
+            fcntl.ioctl(run.master, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+            expect(run.read_until(CORNER, timeout=2.0), "the menu is drawn again after a resize")
+            expect(b"\x1b[2J" in run.seen[-4000:], "the repaint starts with a clear")
+            # Bytes that arrive later are taken; the end of the input ends the run.
+            os.write(write_end, b"x")
+            time.sleep(0.1)
+            os.close(write_end)
+            write_end = None
+            status = run.wait()
+            expect(exited_with(status, 0), f"the end of the pipe ends the run: "
+                   f"{status_text(status)}")
+            expect_given_back(run, status, "after the pipe's end")
+    finally:
+        for fd in (read_end, write_end):
+            if fd is not None:
+                os.close(fd)
+
+
+def test_hangup_while_reading_redirected_input_ends_the_run(binary):
+    # SIGHUP ignored (nohup), standard input an open pipe that sends nothing: closing the
+    # terminal ends the run, as it does at a wait for a key.
+    read_end, write_end = os.pipe()
+    try:
+        with Run(binary, stdin=read_end, ignore_sighup=True) as run:
+            os.close(read_end)
+            read_end = None
+            expect(run.read_until(SETUP), "the program took the terminal")
+            time.sleep(0.2)
+            run.close()
+            status = run.wait()
+            expect(exited_with(status, 0), f"the terminal's end ends the run: "
+                   f"{status_text(status)}")
+    finally:
+        for fd in (read_end, write_end):
+            if fd is not None:
+                os.close(fd)
+
+
+if __name__ == "__main__":
+    harness.run([
+        test_closed_output_or_error_is_held_by_dev_null,
+        test_closed_input_is_the_end_of_input,
+        test_open_pipe_shows_the_menu_at_once_and_after_a_resize,
+        test_hangup_while_reading_redirected_input_ends_the_run,
+    ])
