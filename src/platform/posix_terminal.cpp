@@ -45,6 +45,10 @@ OutputBuffer g_output;
 // same signal, so that its parent sees what happened.
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,
                                   SIGFPE,  SIGILL, SIGABRT, SIGTRAP, SIGXCPU, SIGXFSZ};
+// The signals that stop the process. None of them may stop it once it is dying: the terminal's
+// signal keys work again as soon as it is given back, and a parent without job control would
+// wait for a stopped process for ever.
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // The signals that only ask for the screen to be drawn again.
 constexpr int kRepaintSignals[] = {SIGWINCH, SIGCONT};
 
@@ -108,6 +112,11 @@ void Wake(char reason) {
 
 extern "C" void OnEndingSignal(int signal_number) {
   const int saved_errno = errno;
+  // Blocked since the handler was entered; ignored from here on, pending ones dropped.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (const int stop : kStopSignals) sigaction(stop, &ignore, nullptr);
   DrainOutput();
   GiveTerminalBack();
   errno = saved_errno;
@@ -119,8 +128,9 @@ extern "C" void OnRepaintSignal(int signal_number) {
   Wake(signal_number == SIGWINCH ? 'w' : 'c');
 }
 
-// A stop from outside (the break keys send none: signals from keys are off): the terminal is
-// given back while the process is stopped and taken again when it continues.
+// A stop from outside, or the terminal's suspend key while the keyboard is not the program's
+// input (otherwise the keys send no signals): the terminal is given back while the process is
+// stopped and taken again when it continues.
 extern "C" void OnStopSignal(int) {
   const int saved_errno = errno;
   const bool was_active = g_restore.active;
@@ -147,6 +157,7 @@ void InstallHandlers() {
 
   action.sa_handler = OnEndingSignal;
   action.sa_flags = SA_RESETHAND;
+  for (const int stop : kStopSignals) sigaddset(&action.sa_mask, stop);
   for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
     sigaction(kEndingSignals[i], nullptr, &g_previous_ending[i]);
     // A signal that the program was started with ignored (nohup, a shell's background job)
@@ -155,6 +166,7 @@ void InstallHandlers() {
     sigaction(kEndingSignals[i], &action, nullptr);
   }
 
+  sigemptyset(&action.sa_mask);
   action.sa_handler = OnRepaintSignal;
   action.sa_flags = SA_RESTART;
   for (size_t i = 0; i < std::size(kRepaintSignals); ++i) {
@@ -194,13 +206,17 @@ TerminalKind KindFromEnvironment() {
   return TerminalKind::kXterm;
 }
 
-// No echo, no canonical input, no signals from keys, no flow control, no input translation,
-// output exactly as written; reads return what is there.
-termios RawMode(termios mode) {
+// No echo, no canonical input, no flow control, no input translation, output exactly as
+// written; reads return what is there. The keys send no signals while the keyboard is the
+// program's input; while it is not (standard input redirected), the terminal's own interrupt,
+// quit and suspend keys work as the user has set them, so that a run on endless input can
+// still be stopped from the keyboard.
+termios RawMode(termios mode, bool signal_keys) {
   mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                          IXON | IXOFF | IXANY);
   mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  if (!signal_keys) mode.c_lflag &= ~static_cast<tcflag_t>(ISIG);
   mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   mode.c_cflag |= CS8;
   mode.c_cc[VMIN] = 1;
@@ -272,7 +288,7 @@ void PosixTerminal::Open() {
 
   g_restore.fd = tty_fd_;
   g_restore.saved = saved_;
-  g_restore.raw = RawMode(saved_);
+  g_restore.raw = RawMode(saved_, input_redirected_);
   CopySequence(Renderer::RestoreSequence(kind_), g_restore.sequence, g_restore.sequence_length);
   CopySequence(Renderer::SetupSequence(), g_restore.setup, g_restore.setup_length);
   InstallHandlers();

@@ -30,7 +30,8 @@ class PosixTerminal : public Terminal {
   ~PosixTerminal() override;
 
   /// Finds the screen and keyboard (the controlling terminal), notes whether standard input and
-  /// output are redirected, reads the terminal's size and puts it into raw mode. Every change is
+  /// output are redirected, reads the terminal's size and puts it into raw mode (with the
+  /// terminal's signal keys working while standard input is redirected). Every change is
   /// undone by Close(), by the end of the run, and by the signals that end the process.
   void Open();
   /// Gives the terminal back exactly as it was found; safe to call more than once.

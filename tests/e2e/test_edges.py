@@ -156,10 +156,84 @@ def test_hangup_while_reading_redirected_input_ends_the_run(binary):
                 os.close(fd)
 
 
+def test_interrupt_keys_stop_a_run_on_redirected_input(binary):
+    # The keyboard is not the program's input: the terminal's interrupt and quit keys (as the
+    # user has set them) end the run as the signals do, with the terminal given back.
+    def intr_ctrl_x(mode):
+        mode[6][termios.VINTR] = b"\x18"
+
+    cases = [
+        ("Ctrl+C, endless input", "/dev/zero", None, b"\x03", signal.SIGINT),
+        ("Ctrl+\\, endless input", "/dev/zero", None, b"\x1c", signal.SIGQUIT),
+        ("intr set to Ctrl+X", "/dev/zero", intr_ctrl_x, b"\x18", signal.SIGINT),
+        ("Ctrl+C, a pipe that waits", None, None, b"\x03", signal.SIGINT),
+    ]
+    for what, path, change, key, signal_number in cases:
+        if path is None:
+            read_end, write_end = os.pipe()
+        else:
+            read_end, write_end = os.open(path, os.O_RDONLY), None
+        try:
+            with Run(binary, stdin=read_end, termios_change=change) as run:
+                os.close(read_end)
+                read_end = None
+                expect(run.read_until(SETUP), f"{what}: the program took the terminal")
+                time.sleep(0.1)
+                run.write(key)
+                status = run.wait()
+                expect(killed_by(status, signal_number), f"{what}: {status_text(status)}")
+                expect_given_back(run, status, what)
+                expect(run.seen.rfind(SHOWN) > run.seen.find(SETUP),
+                       f"{what}: the cursor is shown again: {run.seen[-200:]!r}")
+        finally:
+            for fd in (read_end, write_end):
+                if fd is not None:
+                    os.close(fd)
+
+
+# --- Stop signals while dying -------------------------------------------------------------------
+
+def test_stop_signals_cannot_stop_a_dying_program(binary):
+    # Under a parent with job control (a stopped process is really stopped), SIGTERM while
+    # Ctrl+Z keeps arriving from the keyboard (the terminal's signal keys work again once it is
+    # given back), and a stop signal sent right after SIGTERM, which then arrives while the
+    # program dies: the program must die, never stop.
+    stops = (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)
+    for round_number in range(45):
+        stop_signal = stops[round_number % len(stops)]
+        what = f"round {round_number}, {signal.Signals(stop_signal).name}"
+        with Run(binary, job_control=True) as run:
+            expect(run.read_until(CORNER), f"{what}: the menu")
+            done = threading.Event()
+
+            def storm():
+                while not done.is_set():
+                    try:
+                        os.write(run.master, b"\x1a")
+                    except OSError:
+                        return
+
+            writer = threading.Thread(target=storm)
+            writer.start()
+            try:
+                time.sleep(random.uniform(0.0, 0.02))
+                os.kill(run.program_pid, signal.SIGTERM)
+                os.kill(run.program_pid, stop_signal)
+                status = run.wait(5.0)
+            finally:
+                done.set()
+                writer.join()
+            expect(not exited_with(status, STOPPED), f"{what}: the program was left stopped")
+            expect(exited_with(status, 128 + signal.SIGTERM),
+                   f"{what}: died by SIGTERM, not {status_text(status)}")
+
+
 if __name__ == "__main__":
     harness.run([
         test_closed_output_or_error_is_held_by_dev_null,
         test_closed_input_is_the_end_of_input,
         test_open_pipe_shows_the_menu_at_once_and_after_a_resize,
         test_hangup_while_reading_redirected_input_ends_the_run,
+        test_interrupt_keys_stop_a_run_on_redirected_input,
+        test_stop_signals_cannot_stop_a_dying_program,
     ])
