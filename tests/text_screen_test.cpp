@@ -121,6 +121,38 @@ TEST(TextScreenClear, BlanksEveryRowAndHomesCursor) {
   EXPECT_EQ(screen.cursor_shape(), CursorShape::kHidden);
 }
 
+// Whatever size the terminal reports, the model stays within its bound (and at least one
+// column and two rows); its last cell is reachable and row R keeps its key line.
+TEST(TextScreenSize, BoundedBothWays) {
+  struct Case {
+    int width;
+    int height;
+    int expected_width;
+    int expected_height;
+  };
+  const Case cases[] = {
+      {80, 25, 80, 25},
+      {kMaxScreenColumns, kMaxScreenRows, kMaxScreenColumns, kMaxScreenRows},
+      {kMaxScreenColumns + 1, kMaxScreenRows + 1, kMaxScreenColumns, kMaxScreenRows},
+      {65535, 65535, kMaxScreenColumns, kMaxScreenRows},
+      {10000, 30, kMaxScreenColumns, 30},
+      {100, 3000, 100, kMaxScreenRows},
+      {0, 0, 1, 2},
+      {-5, 1, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+    TextScreen screen(c.width, c.height);
+    EXPECT_EQ(screen.width(), c.expected_width);
+    EXPECT_EQ(screen.height(), c.expected_height);
+    screen.at(screen.height(), screen.width()).glyph = 'z';
+    screen.set_key_line(true);
+    screen.Clear();
+    EXPECT_EQ(screen.RowBytes(screen.height()).size(), static_cast<size_t>(c.expected_width));
+    EXPECT_EQ(screen.RowText(screen.height()).substr(0, 1), c.expected_width >= 8 ? "1" : "");
+  }
+}
+
 TEST(TextScreenClear, KeyLineStaysOnRowR) {
   TextScreen screen;
   screen.set_key_line(true);

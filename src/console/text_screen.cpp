@@ -5,8 +5,8 @@
 namespace talvexor {
 
 TextScreen::TextScreen(int width, int height)
-    : width_(std::max(width, 1)),
-      height_(std::max(height, 2)),
+    : width_(std::clamp(width, 1, kMaxScreenColumns)),
+      height_(std::clamp(height, 2, kMaxScreenRows)),
       cells_(static_cast<size_t>(width_) * static_cast<size_t>(height_)),
       row_stamps_(static_cast<size_t>(height_)) {
   TouchRows(1, height_);

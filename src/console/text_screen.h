@@ -20,11 +20,21 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+/// The largest screen held. A terminal may report up to 65535 by 65535 cells; the model, and the
+/// terminal layer's copy of what it shows, grow with the product, and the first frame and every
+/// repaint write every cell, so an unbounded model costs gigabytes and seconds. 2048 by 1024 is
+/// more than a display shows in any legible font (an 8K display, 7680 by 4320 pixels, in a 4 by 6
+/// pixel font is 1920 by 720) and keeps the model at 4 MiB. Cells of a larger terminal beyond it
+/// are left blank: nothing is drawn there.
+inline constexpr int kMaxScreenColumns = 2048;
+inline constexpr int kMaxScreenRows = 1024;
+
 /// How the cursor is shown: hidden, or one of the two shapes of line input.
 enum class CursorShape : uint8_t { kHidden, kUnderline, kLowerHalf };
 
-/// W columns by R rows. Rows 1 to R - 1 are the viewport, which scrolls; row R never scrolls.
-/// Rows and columns count from 1; the cursor column may be W + 1, the pending-wrap state.
+/// W columns by R rows, at least 1 by 2 and at most kMaxScreenColumns by kMaxScreenRows. Rows 1
+/// to R - 1 are the viewport, which scrolls; row R never scrolls. Rows and columns count from 1;
+/// the cursor column may be W + 1, the pending-wrap state.
 class TextScreen {
  public:
   explicit TextScreen(int width = 80, int height = 25);

@@ -306,7 +306,9 @@ void PosixTerminal::Close() {
   DrainOutput();
   if (tty_fd_ < 0) return;
   if (g_restore.active) {
-    if (!finished_) WriteScreen(Renderer::RestoreSequence(kind_));
+    // The copy made at start: giving the terminal back never allocates, so that it works
+    // after memory has run out.
+    if (!finished_) WriteAllRaw(tty_fd_, g_restore.sequence, g_restore.sequence_length);
     g_restore.active = 0;
     tcsetattr(tty_fd_, TCSADRAIN, &saved_);
   }

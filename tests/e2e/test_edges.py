@@ -191,6 +191,72 @@ def test_interrupt_keys_stop_a_run_on_redirected_input(binary):
                     os.close(fd)
 
 
+# --- Huge windows and memory ------------------------------------------------------------------
+
+def test_huge_windows_run_normally(binary):
+    # The screen is held up to its bound; a larger terminal shows the program in its top-left
+    # part. A whole round, F1 with a value, then F3, each step within a few seconds.
+    for rows, columns in ((65535, 65535), (10000, 10000), (40, 5000), (3000, 100)):
+        what = f"{columns}x{rows}"
+        with Run(binary, rows=rows, columns=columns) as run:
+            expect(run.read_until(CORNER, timeout=10.0), f"{what}: the menu was drawn")
+            expect(MENU_TOP in run.seen, f"{what}: the menu's top row was drawn")
+            run.write(b"\x1bOP")
+            expect(run.read_until(PROMPT, timeout=10.0), f"{what}: the F1 prompt")
+            run.write(b"32.50834\r")
+            expect(run.read_until(b" 30 seconds.", timeout=10.0), f"{what}: the result")
+            run.write(b"z\x1bOR")  # the key ends the hold; F3 waits for the menu
+            expect(run.read_until(b"Quorvelle", timeout=10.0), f"{what}: the credits")
+            run.write(b"z")
+            status = run.wait(10.0)
+            expect(exited_with(status, 0), f"{what}: {status_text(status)}")
+            expect_given_back(run, status, what)
+
+
+def peak_memory(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmPeak:"):
+                return int(line.split()[1]) * 1024
+    raise harness.Failure("no VmPeak")
+
+
+def test_memory_running_out_gives_a_message_after_the_terminal(binary):
+    # Address-space limits between what a small window needs and what the largest screen needs:
+    # every run either works or ends with the message after the terminal has been given back,
+    # exit status 255; never an uncaught exception. At least one limit must be too small.
+    peaks = []
+    for rows, columns in ((25, 80), (65535, 65535)):
+        with Run(binary, rows=rows, columns=columns) as run:
+            expect(run.read_until(CORNER, timeout=10.0), f"{columns}x{rows}: the menu")
+            peaks.append(peak_memory(run.program_pid))
+    small, large = peaks
+    expect(large > small, f"the largest screen needs more memory: {small} vs {large}")
+    out_of_memory = 0
+    steps = 12
+    for step in range(steps + 1):
+        limit = small + (large - small) * step // steps
+        with Run(binary, rows=65535, columns=65535, address_space=limit) as run:
+            run.read_until(CORNER, timeout=10.0)
+            if CORNER in run.seen:
+                run.write(b"\x1bORz")
+            status = run.wait(10.0)
+            what = f"address space {limit}"
+            expect(b"terminate called" not in run.seen, f"{what}: uncaught: {run.seen[-300:]!r}")
+            expect_given_back(run, status, what)
+            if exited_with(status, 0):
+                continue
+            expect(exited_with(status, 255), f"{what}: {status_text(status)}")
+            message = run.seen.rfind(b"talvexor: Out of memory\r\n")
+            expect(message >= 0, f"{what}: the message: {run.seen[-300:]!r}")
+            if SETUP in run.seen:
+                given_back = run.seen.rfind(SHOWN)
+                expect(run.seen.find(SETUP) < given_back < message,
+                       f"{what}: the message follows the give-back: {run.seen[-300:]!r}")
+            out_of_memory += 1
+    expect(out_of_memory > 0, f"no limit between {small} and {large} ran out of memory")
+
+
 # --- Stop signals while dying -------------------------------------------------------------------
 
 def test_stop_signals_cannot_stop_a_dying_program(binary):
@@ -235,5 +301,7 @@ if __name__ == "__main__":
         test_open_pipe_shows_the_menu_at_once_and_after_a_resize,
         test_hangup_while_reading_redirected_input_ends_the_run,
         test_interrupt_keys_stop_a_run_on_redirected_input,
+        test_huge_windows_run_normally,
+        test_memory_running_out_gives_a_message_after_the_terminal,
         test_stop_signals_cannot_stop_a_dying_program,
     ])
