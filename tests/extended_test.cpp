@@ -2,6 +2,7 @@
 // bounds, subnormals), Floor, Divide and the run's control word. Values are written as hex
 // literals so that every case sits exactly on the boundary it names.
 #include "console/extended.h"
+#include "extended_literal.h"
 #include "machine/float_control.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 namespace talvexor {
 namespace {
+
+using testing::operator""_x;
 
 uint32_t Bits(float value) {
   return std::bit_cast<uint32_t>(value);
@@ -24,14 +27,14 @@ TEST(StoreSingle, RoundsToNearestTiesToEven) {
     Extended value;
     float stored;
   } cases[] = {
-      {0x1.000001p0L, 1.0f},                         // half an ulp above 1: down to even
-      {0x1.000003p0L, 0x1.000004p0f},                // half an ulp above odd: up to even
-      {0x1.0000010000000002p0L, 0x1.000002p0f},      // just past the tie: up
-      {-0x1.000003p0L, -0x1.000004p0f},              // the sign plays no part
-      {0x1p-150L, 0.0f},                             // half the smallest subnormal: to 0
-      {0x1.8p-150L, 0x1p-149f},                      // more than half: the smallest subnormal
-      {-0x1p-151L, -0.0f},                           // a negative underflow keeps its sign
-      {0x1.fffffefffffffffep127L, 0x1.fffffep127f},  // just below the bound: the largest
+      {0x1.000001p0_x, 1.0f},                         // half an ulp above 1: down to even
+      {0x1.000003p0_x, 0x1.000004p0f},                // half an ulp above odd: up to even
+      {0x1.0000010000000002p0_x, 0x1.000002p0f},      // just past the tie: up
+      {-0x1.000003p0_x, -0x1.000004p0f},              // the sign plays no part
+      {0x1p-150_x, 0.0f},                             // half the smallest subnormal: to 0
+      {0x1.8p-150_x, 0x1p-149f},                      // more than half: the smallest subnormal
+      {-0x1p-151_x, -0.0f},                           // a negative underflow keeps its sign
+      {0x1.fffffefffffffffep127_x, 0x1.fffffep127f},  // just below the bound: the largest
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<double>(c.value));
@@ -44,7 +47,7 @@ TEST(StoreSingle, RoundsToNearestTiesToEven) {
 // From 2^128 - 2^103 on (the tie above the largest single, which rounds to even: up) there is
 // no single: the store is the overflow error, with the place of the store as its address.
 TEST(StoreSingle, BeyondTheLargestSingleIsTheOverflowError) {
-  for (const Extended value : {0x1.ffffffp127L, -0x1.ffffffp127L, 0x1p128L, 0x1p16000L}) {
+  for (const Extended value : {0x1.ffffffp127_x, -0x1.ffffffp127_x, 0x1p128_x, 0x1p16000_x}) {
     SCOPED_TRACE(static_cast<double>(value));
     EXPECT_FALSE(RoundToSingle(value).has_value());
     try {
@@ -58,11 +61,11 @@ TEST(StoreSingle, BeyondTheLargestSingleIsTheOverflowError) {
 }
 
 TEST(StoreDouble, RoundsTiesToEvenAndTrapsBeyondTheLargestDouble) {
-  EXPECT_EQ(Bits(StoreDouble(0x1.00000000000008p0L)), Bits(1.0));
-  EXPECT_EQ(Bits(StoreDouble(0x1.00000000000018p0L)), Bits(0x1.0000000000002p0));
-  EXPECT_EQ(Bits(StoreDouble(0x1.fffffffffffff7fep1023L)), Bits(0x1.fffffffffffffp1023));
-  EXPECT_FALSE(RoundToDouble(0x1.fffffffffffff8p1023L).has_value());
-  for (const Extended value : {0x1.fffffffffffff8p1023L, -0x1p1024L}) {
+  EXPECT_EQ(Bits(StoreDouble(0x1.00000000000008p0_x)), Bits(1.0));
+  EXPECT_EQ(Bits(StoreDouble(0x1.00000000000018p0_x)), Bits(0x1.0000000000002p0));
+  EXPECT_EQ(Bits(StoreDouble(0x1.fffffffffffff7fep1023_x)), Bits(0x1.fffffffffffffp1023));
+  EXPECT_FALSE(RoundToDouble(0x1.fffffffffffff8p1023_x).has_value());
+  for (const Extended value : {0x1.fffffffffffff8p1023_x, -0x1p1024_x}) {
     try {
       StoreDouble(value);
       ADD_FAILURE() << "no overflow for " << static_cast<double>(value / 2);
@@ -76,13 +79,13 @@ TEST(Floor, RoundsTowardMinusInfinityWithoutLosingBits) {
   const struct {
     Extended value, floor;
   } cases[] = {
-      {2.5L, 2},
-      {-0.5L, -1},
-      {-0x1p-40L, -1},
-      {0x1.0000000000000002p62L, 0x1p62L},
+      {2.5, 2},
+      {-0.5, -1},
+      {-0x1p-40_x, -1},
+      {0x1.0000000000000002p62_x, 0x1p62_x},
       {-3, -3},
-      {0x1.8p0L, 1},
-      {0x1.fffffffffffffffep63L, 0x1.fffffffffffffffep63L},
+      {0x1.8p0_x, 1},
+      {0x1.fffffffffffffffep63_x, 0x1.fffffffffffffffep63_x},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Floor(c.value), c.floor) << static_cast<double>(c.value);
@@ -90,9 +93,9 @@ TEST(Floor, RoundsTowardMinusInfinityWithoutLosingBits) {
 }
 
 TEST(Divide, QuotientInExtendedAndZeroDivisorIsError11) {
-  EXPECT_EQ(Divide(7, 2), 3.5L);
+  EXPECT_EQ(Divide(7, 2), 3.5);
   // 1/3 rounded to 64 bits: 0xAAAA...AAAB * 2^-65, which no double holds.
-  EXPECT_EQ(Divide(1, 3), 0xAAAAAAAAAAAAAAABp-65L);
+  EXPECT_EQ(Divide(1, 3), 0xAAAAAAAAAAAAAAABp-65_x);
   try {
     Divide(1, 0);
     ADD_FAILURE() << "no trap";

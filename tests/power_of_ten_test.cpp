@@ -205,7 +205,7 @@ Extended MultiplyRounded(Extended a, Extended b) {
 // groups, in both halves, for operands whose products really round.
 TEST(ScaleByPowerOfTen, RoundsEachProductInGroupOrder) {
   const Extended operands[] = {
-      1.0L,
+      1.0,
       ExtendedFromBits({0xFFFFFFFFFFFFFFFFu, 16383}),  // 2 - 2^-63
       ExtendedFromBits({0xAAAAAAAAAAAAAAABu, 16382}),  // about 2/3
       ExtendedFromBits({0x8000000000000001u, 16383 + 20}),
@@ -234,7 +234,7 @@ TEST(ScaleByPowerOfTen, RoundsEachProductInGroupOrder) {
 // The integer form of the scaling gives the hardware's result bit for bit, for every exponent.
 TEST(ScaleMagnitudeByPowerOfTen, AgreesWithTheHardwareScaling) {
   const Extended operands[] = {
-      1.0L,
+      1.0,
       ExtendedFromBits({0xFFFFFFFFFFFFFFFFu, 16383}),
       ExtendedFromBits({0xAAAAAAAAAAAAAAABu, 16382}),
       ExtendedFromBits({0x8000000000000001u, 16383 + 20}),
@@ -288,7 +288,7 @@ TEST(ScaleByPowerOfTen, ExactPowersAndTheZeroExponent) {
   for (int n = 1; n <= 27; ++n) {
     power *= 10;
     SCOPED_TRACE(n);
-    const Extended scaled = ScaleByPowerOfTen(1.0L, n);
+    const Extended scaled = ScaleByPowerOfTen(1.0, n);
     // 10^n = 5^n * 2^n, and 5^n has at most 64 bits up to n = 27.
     const ExtendedBits bits = BitsOf(scaled);
     const int unbiased = bits.sign_exponent - 16383;

@@ -10,19 +10,19 @@ void SetFloatControlWord() {
   machine::LoadFloatControlWord(kHardwareControlWord);
 }
 
-// The conversions store through the x87 unit, which rounds by the control word's rounding
-// field (to nearest for the whole run) and, with overflow masked, gives an infinity for a
-// magnitude beyond the format. No infinity exists in this system, so an infinite result is an
-// overflow whatever the operand was.
+// The conversions round to nearest, ties to even (the x87 unit by the control word's rounding
+// field, which is to nearest for the whole run) and, with overflow masked, give an infinity for
+// a magnitude beyond the format. No infinity exists in this system, so an infinite result is an
+// overflow whatever the operand was; a NaN operand is the mark of an invalid operation.
 std::optional<float> RoundToSingle(Extended value) {
   const float rounded = static_cast<float>(value);
-  if (std::isinf(rounded)) return std::nullopt;
+  if (std::isinf(rounded) || std::isnan(rounded)) return std::nullopt;
   return rounded;
 }
 
 std::optional<double> RoundToDouble(Extended value) {
   const double rounded = static_cast<double>(value);
-  if (std::isinf(rounded)) return std::nullopt;
+  if (std::isinf(rounded) || std::isnan(rounded)) return std::nullopt;
   return rounded;
 }
 
@@ -38,12 +38,24 @@ __attribute__((noinline)) double StoreDouble(Extended value) {
 }
 
 Extended Floor(Extended value) {
+#ifdef TALVEXOR_HARDWARE_EXTENDED
   return std::floor(value);
+#else
+  return SoftExtended::Floor(value);
+#endif
 }
 
 __attribute__((noinline)) Extended Divide(Extended dividend, Extended divisor) {
-  if (divisor == 0) throw FloatingPointTrap{kErrorDivisionByZero, __builtin_return_address(0)};
-  return dividend / divisor;
+  if (IsNonFinite(dividend) || IsNonFinite(divisor)) {
+    throw FloatingPointTrap{kErrorOverflow, __builtin_return_address(0)};
+  }
+  if (divisor == 0) {
+    throw FloatingPointTrap{dividend == 0 ? kErrorOverflow : kErrorDivisionByZero,
+                            __builtin_return_address(0)};
+  }
+  const Extended quotient = dividend / divisor;
+  if (IsNonFinite(quotient)) throw FloatingPointTrap{kErrorOverflow, __builtin_return_address(0)};
+  return quotient;
 }
 
 }  // namespace talvexor

@@ -3,21 +3,33 @@
 // single precision only when it is stored.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
 
+#include "console/soft_extended.h"
+
 namespace talvexor {
 
-/// The double extended format. On x86-64 this is the 80-bit `long double`; a platform whose
-/// `long double` is anything else would compute different digits, so it must not build at all.
+/// The double extended format. Where the processor has it (x86, whose `long double` is the
+/// 80-bit x87 type) the hardware computes it; everywhere else, and wherever the build sets
+/// TALVEXOR_SOFT_EXTENDED, SoftExtended does, with the same results bit for bit.
+#if !defined(TALVEXOR_SOFT_EXTENDED) && (defined(__x86_64__) || defined(__i386__)) && \
+    defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64 && __LDBL_MAX_EXP__ == 16384
+#define TALVEXOR_HARDWARE_EXTENDED 1
+inline constexpr bool kHardwareExtended = true;
 using Extended = long double;
 static_assert(std::numeric_limits<Extended>::radix == 2 &&
                   std::numeric_limits<Extended>::digits == 64 &&
                   std::numeric_limits<Extended>::max_exponent == 16384 &&
                   std::numeric_limits<Extended>::min_exponent == -16381,
               "long double must be the 64-bit-significand double extended format");
+#else
+inline constexpr bool kHardwareExtended = false;
+using Extended = SoftExtended;
+#endif
 
 /// A trapped floating-point fault: the error number it maps to and the return point of the
 /// operation that detected it, in the code that called that operation. Thrown by the storing
@@ -58,26 +70,42 @@ struct ExtendedBits {
 
 /// The fields of a value.
 inline ExtendedBits BitsOf(Extended value) {
+#ifdef TALVEXOR_HARDWARE_EXTENDED
   ExtendedBits bits;
   std::memcpy(&bits.significand, &value, sizeof bits.significand);
   std::memcpy(&bits.sign_exponent, reinterpret_cast<const unsigned char*>(&value) + 8,
               sizeof bits.sign_exponent);
   return bits;
+#else
+  return {value.significand(), value.sign_exponent()};
+#endif
 }
 
 /// The value with these fields.
-inline Extended ExtendedFromBits(ExtendedBits bits) {
-  Extended value = 0;
-  std::memcpy(&value, &bits.significand, sizeof bits.significand);
-  std::memcpy(reinterpret_cast<unsigned char*>(&value) + 8, &bits.sign_exponent,
-              sizeof bits.sign_exponent);
-  return value;
+constexpr Extended ExtendedFromBits(ExtendedBits bits) {
+#ifdef TALVEXOR_HARDWARE_EXTENDED
+  struct Layout {
+    uint64_t significand;
+    uint16_t sign_exponent;
+    uint16_t padding[(sizeof(Extended) - 10) / 2];
+  };
+  static_assert(sizeof(Layout) == sizeof(Extended));
+  return std::bit_cast<Extended>(Layout{bits.significand, bits.sign_exponent, {}});
+#else
+  return SoftExtended::FromFields(bits.significand, bits.sign_exponent);
+#endif
+}
+
+/// Whether a value is a NaN or an infinity: in this system only the result of an operation
+/// that the run's setting traps (an overflow or an invalid operation).
+inline bool IsNonFinite(Extended value) {
+  return (BitsOf(value).sign_exponent & 0x7FFF) == 0x7FFF;
 }
 
 /// Rounds to single precision (to nearest, ties to even; a magnitude below the smallest normal
 /// single becomes subnormal or zero). Empty when the magnitude rounds beyond the largest finite
-/// single, that is when it is at least 2^128 - 2^103. For callers that report an overflow
-/// themselves (line input); a stored variable goes through StoreSingle.
+/// single, that is when it is at least 2^128 - 2^103, and for an infinity or a NaN. For callers
+/// that report an overflow themselves (line input); a stored variable goes through StoreSingle.
 std::optional<float> RoundToSingle(Extended value);
 
 /// Rounds to double precision likewise; empty when the magnitude is at least
@@ -85,7 +113,9 @@ std::optional<float> RoundToSingle(Extended value);
 std::optional<double> RoundToDouble(Extended value);
 
 /// Stores a value into a single: rounded to nearest, ties to even. A magnitude that rounds
-/// beyond the largest finite single throws FloatingPointTrap{kErrorOverflow, return point}.
+/// beyond the largest finite single throws FloatingPointTrap{kErrorOverflow, return point}; so
+/// do an infinity and a NaN, the marks of an earlier overflow or invalid operation (which the
+/// run's setting traps, and reports as error 6 as well).
 float StoreSingle(Extended value);
 
 /// Stores a value into a double, likewise (overflow beyond the largest finite double traps).
@@ -94,7 +124,10 @@ double StoreDouble(Extended value);
 /// Rounds the extended value toward minus infinity to an integer (still extended).
 Extended Floor(Extended value);
 
-/// The quotient, rounded to extended. A zero divisor throws FloatingPointTrap{11, ...}.
+/// The quotient, rounded to extended. A finite nonzero dividend over a zero divisor throws
+/// FloatingPointTrap{kErrorDivisionByZero, return point}; 0/0, an infinite or NaN operand and
+/// a quotient beyond the extended range throw it with kErrorOverflow (the invalid operation
+/// and the overflow of the run's setting).
 Extended Divide(Extended dividend, Extended divisor);
 
 }  // namespace talvexor

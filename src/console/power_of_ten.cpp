@@ -4,63 +4,71 @@
 
 namespace talvexor {
 
-// Written as binary significands and exponents so that no decimal conversion stands between
-// the text and the value.
-const PowerOfTenTables PowerOfTenTable = {
+namespace {
+
+// significand * 2^power, written as binary significands and exponents so that no decimal
+// conversion stands between the text and the value.
+constexpr Extended Entry(uint64_t significand, int power) {
+  return ExtendedFromBits({significand, static_cast<uint16_t>(power + 63 + 16383)});
+}
+
+}  // namespace
+
+constinit const PowerOfTenTables PowerOfTenTable = {
     .positive =
         {
             .group0 = {{
-                0xA000000000000000p-60L,  // 10^1
-                0xC800000000000000p-57L,  // 10^2
-                0xFA00000000000000p-54L,  // 10^3
-                0x9C40000000000000p-50L,  // 10^4
-                0xC350000000000000p-47L,  // 10^5
-                0xF424000000000000p-44L,  // 10^6
-                0x9896800000000000p-40L,  // 10^7
+                Entry(0xA000000000000000, -60),  // 10^1
+                Entry(0xC800000000000000, -57),  // 10^2
+                Entry(0xFA00000000000000, -54),  // 10^3
+                Entry(0x9C40000000000000, -50),  // 10^4
+                Entry(0xC350000000000000, -47),  // 10^5
+                Entry(0xF424000000000000, -44),  // 10^6
+                Entry(0x9896800000000000, -40),  // 10^7
             }},
             .group1 = {{
-                0xBEBC200000000000p-37L,   // 10^8
-                0x8E1BC9BF04000000p-10L,   // 10^16
-                0xD3C21BCECCEDA100p+16L,   // 10^24
-                0x9DC5ADA82B70B59Ep+43L,   // 10^32
-                0xEB194F8E1AE525FDp+69L,   // 10^40
-                0xAF298D050E4395D7p+96L,   // 10^48
-                0x82818F1281ED44A0p+123L,  // 10^56
+                Entry(0xBEBC200000000000, -37),   // 10^8
+                Entry(0x8E1BC9BF04000000, -10),   // 10^16
+                Entry(0xD3C21BCECCEDA100, +16),   // 10^24
+                Entry(0x9DC5ADA82B70B59E, +43),   // 10^32
+                Entry(0xEB194F8E1AE525FD, +69),   // 10^40
+                Entry(0xAF298D050E4395D7, +96),   // 10^48
+                Entry(0x82818F1281ED44A0, +123),  // 10^56
             }},
             .group2 = {{
-                0xC2781F49FFCFA6D5p+149L,   // 10^64
-                0x93BA47C980E98CE0p+362L,   // 10^128
-                0xE070F78D3927556Bp+574L,   // 10^192
-                0xAA7EEBFB9DF9DE8Ep+787L,   // 10^256
-                0x81842F29F2CCE376p+1000L,  // 10^320
+                Entry(0xC2781F49FFCFA6D5, +149),   // 10^64
+                Entry(0x93BA47C980E98CE0, +362),   // 10^128
+                Entry(0xE070F78D3927556B, +574),   // 10^192
+                Entry(0xAA7EEBFB9DF9DE8E, +787),   // 10^256
+                Entry(0x81842F29F2CCE376, +1000),  // 10^320
             }},
         },
     .negative =
         {
             .group0 = {{
-                0xCCCCCCCCCCCCCCCDp-67L,  // 10^-1
-                0xA3D70A3D70A3D70Ap-70L,  // 10^-2
-                0x83126E978D4FDF3Bp-73L,  // 10^-3
-                0xD1B71758E219652Cp-77L,  // 10^-4
-                0xA7C5AC471B478423p-80L,  // 10^-5
-                0x8637BD05AF6C69B6p-83L,  // 10^-6
-                0xD6BF94D5E57A42BCp-87L,  // 10^-7
+                Entry(0xCCCCCCCCCCCCCCCD, -67),  // 10^-1
+                Entry(0xA3D70A3D70A3D70A, -70),  // 10^-2
+                Entry(0x83126E978D4FDF3B, -73),  // 10^-3
+                Entry(0xD1B71758E219652C, -77),  // 10^-4
+                Entry(0xA7C5AC471B478423, -80),  // 10^-5
+                Entry(0x8637BD05AF6C69B6, -83),  // 10^-6
+                Entry(0xD6BF94D5E57A42BC, -87),  // 10^-7
             }},
             .group1 = {{
-                0xABCC77118461CEFDp-90L,   // 10^-8
-                0xE69594BEC44DE15Bp-117L,  // 10^-16
-                0x9ABE14CD44753B53p-143L,  // 10^-24
-                0xCFB11EAD453994BAp-170L,  // 10^-32
-                0x8B61313BBABCE2C6p-196L,  // 10^-40
-                0xBB127C53B17EC159p-223L,  // 10^-48
-                0xFB158592BE068D2Fp-250L,  // 10^-56
+                Entry(0xABCC77118461CEFD, -90),   // 10^-8
+                Entry(0xE69594BEC44DE15B, -117),  // 10^-16
+                Entry(0x9ABE14CD44753B53, -143),  // 10^-24
+                Entry(0xCFB11EAD453994BA, -170),  // 10^-32
+                Entry(0x8B61313BBABCE2C6, -196),  // 10^-40
+                Entry(0xBB127C53B17EC159, -223),  // 10^-48
+                Entry(0xFB158592BE068D2F, -250),  // 10^-56
             }},
             .group2 = {{
-                0xA87FEA27A539E9A5p-276L,   // 10^-64
-                0xDDD0467C64BCE4A1p-489L,   // 10^-128
-                0x91FF83775423CC06p-701L,   // 10^-192
-                0xC0314325637A193Ap-914L,   // 10^-256
-                0xFD00B897478238D1p-1127L,  // 10^-320
+                Entry(0xA87FEA27A539E9A5, -276),   // 10^-64
+                Entry(0xDDD0467C64BCE4A1, -489),   // 10^-128
+                Entry(0x91FF83775423CC06, -701),   // 10^-192
+                Entry(0xC0314325637A193A, -914),   // 10^-256
+                Entry(0xFD00B897478238D1, -1127),  // 10^-320
             }},
         },
 };
