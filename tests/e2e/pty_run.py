@@ -43,19 +43,29 @@ Core dumps are off, so that a run that dies by SIGQUIT leaves no file behind.
         environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm")
         environment.update(env or {})
         pid_read, pid_write = os.pipe()
+        go_read, go_write = os.pipe()
         pid, master = pty.fork()
         if pid == 0:
             try:
                 os.close(pid_read)
+                os.close(go_write)
                 fcntl.ioctl(1, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
                 if termios_change is not None:
                     mode = termios.tcgetattr(1)
                     termios_change(mode)
                     termios.tcsetattr(1, termios.TCSANOW, mode)
+                # The terminal is ready: the test notes its settings before the program starts.
+                os.write(pid_write, b"r")
+                os.read(go_read, 1)
+                os.close(go_read)
+                # Whatever the test was started with (a background job ignores them).
+                for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP):
+                    signal.signal(number, signal.SIG_DFL)
                 if ignore_sighup:
                     signal.signal(signal.SIGHUP, signal.SIG_IGN)
                 if job_control:
-                    self._job_control_parent(binary, environment, pid_write, stdin, close, address_space)
+                    self._job_control_parent(binary, environment, pid_write, stdin, close,
+                                             address_space)
                 os.write(pid_write, str(os.getpid()).encode())
                 os.close(pid_write)
                 self._prepare(stdin, close)
@@ -63,9 +73,16 @@ Core dumps are off, so that a run that dies by SIGQUIT leaves no file behind.
             finally:
                 os._exit(127)
         os.close(pid_write)
+        os.close(go_read)
         self.pid = pid  # the child of the test: the program, or its job-control parent
         self.master = master
         self.seen = b""
+        ready = os.read(pid_read, 1)
+        self.settings_before = termios.tcgetattr(master)
+        os.write(go_write, b"g")
+        os.close(go_write)
+        if ready != b"r":
+            raise OSError("the child did not start")
         program = b""
         while True:
             chunk = os.read(pid_read, 32)
@@ -74,7 +91,6 @@ Core dumps are off, so that a run that dies by SIGQUIT leaves no file behind.
             program += chunk
         os.close(pid_read)
         self.program_pid = int(program) if program else None
-        self.settings_before = termios.tcgetattr(master)
 
     @staticmethod
     def _exec(binary, environment, address_space):

@@ -45,8 +45,9 @@ def terminal_descriptors(pid):
 
 
 def expect_given_back(run, status, what):
-    expect(run.settings() == run.settings_before,
-           f"{what}: the terminal's settings are as they were ({status_text(status)})")
+    after = run.settings()
+    expect(after == run.settings_before, f"{what}: the terminal's settings are as they were "
+           f"({status_text(status)}):\n{run.settings_before}\n{after}")
 
 
 # --- Closed standard descriptors -----------------------------------------------------------
@@ -284,7 +285,10 @@ def test_stop_signals_cannot_stop_a_dying_program(binary):
             try:
                 time.sleep(random.uniform(0.0, 0.02))
                 os.kill(run.program_pid, signal.SIGTERM)
-                os.kill(run.program_pid, stop_signal)
+                try:
+                    os.kill(run.program_pid, stop_signal)
+                except ProcessLookupError:
+                    pass  # dead and reaped already
                 status = run.wait(5.0)
             finally:
                 done.set()
