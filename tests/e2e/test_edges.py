@@ -192,6 +192,43 @@ def test_interrupt_keys_stop_a_run_on_redirected_input(binary):
                     os.close(fd)
 
 
+def process_state(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def test_suspend_key_stops_a_run_on_redirected_input(binary):
+    # The suspend key too: the terminal is given back while the program is stopped and taken
+    # again when it continues; the interrupt key then still ends it.
+    read_end, write_end = os.pipe()
+    try:
+        with Run(binary, stdin=read_end) as run:
+            os.close(read_end)
+            read_end = None
+            expect(run.read_until(CORNER), "the menu is shown while the pipe waits")
+            raw = run.settings()
+            expect(raw != run.settings_before, "the terminal is in the program's mode")
+            run.write(b"\x1a")
+            deadline = time.time() + 5
+            while process_state(run.pid) != "T" and time.time() < deadline:
+                time.sleep(0.02)
+            expect(process_state(run.pid) == "T", "Ctrl+Z stopped the program")
+            expect(run.settings() == run.settings_before, "the terminal is given back while "
+                   "the program is stopped")
+            os.kill(run.pid, signal.SIGCONT)
+            while run.settings() != raw and time.time() < deadline:
+                time.sleep(0.02)
+            expect(run.settings() == raw, "the program's mode again after continuing")
+            run.write(b"\x03")
+            status = run.wait()
+            expect(killed_by(status, signal.SIGINT), f"Ctrl+C then: {status_text(status)}")
+            expect_given_back(run, status, "after the stop and Ctrl+C")
+    finally:
+        for fd in (read_end, write_end):
+            if fd is not None:
+                os.close(fd)
+
+
 # --- Huge windows and memory ------------------------------------------------------------------
 
 def test_huge_windows_run_normally(binary):
@@ -305,6 +342,7 @@ if __name__ == "__main__":
         test_open_pipe_shows_the_menu_at_once_and_after_a_resize,
         test_hangup_while_reading_redirected_input_ends_the_run,
         test_interrupt_keys_stop_a_run_on_redirected_input,
+        test_suspend_key_stops_a_run_on_redirected_input,
         test_huge_windows_run_normally,
         test_memory_running_out_gives_a_message_after_the_terminal,
         test_stop_signals_cannot_stop_a_dying_program,
