@@ -503,7 +503,7 @@ void RunOne(const uint8_t* data, size_t size) {
     return;
   }
   Expect(model.broke, "program ended without a break");
-  Expect(console.error_code() == kBreakErrorCode, "error code of the break");
+  Expect(console.error_code() == message::kBreak, "error code of the break");
   if (redirected) {
     Expect(terminal.output == "*Break*", "break report on standard output");
     return;

@@ -746,7 +746,7 @@ TEST(EditLineBreak, CtrlCAndCtrlBreakEndTheProgramWithBreakAfterTheText) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(returned);
-    EXPECT_EQ(e.console.error_code(), kBreakErrorCode);
+    EXPECT_EQ(e.console.error_code(), message::kBreak);
     EXPECT_EQ(e.screen().RowText(17), std::string(43, ' ') + "? 32*Break*");
     EXPECT_EQ(e.screen().RowText(18), "Hit any key to return to system");
   }

@@ -451,7 +451,7 @@ TEST(WindowsKeyEvent, CtrlCAndTheBreakStopTheLineEditor) {
     }),
               0);
     EXPECT_FALSE(returned);
-    EXPECT_EQ(f.console.error_code(), kBreakErrorCode);
+    EXPECT_EQ(f.console.error_code(), message::kBreak);
     EXPECT_EQ(f.console.screen().RowText(17), "       32*Break*");
     EXPECT_EQ(f.console.screen().RowText(18), "Hit any key to return to system");
   }

@@ -9,6 +9,7 @@
 
 #include "console/extended.h"
 #include "console/keystroke.h"
+#include "console/messages.h"
 #include "console/terminal.h"
 #include "console/text_screen.h"
 
@@ -28,32 +29,6 @@ struct ErrorAddress {
 };
 /// The address of a return point in the program's code.
 ErrorAddress ErrorAddressOf(const void* return_point);
-
-/// Codes of the message table.
-namespace message {
-inline constexpr uint16_t kIllegalFunctionCall = 0x1005;
-inline constexpr uint16_t kOverflow = 0x1006;
-inline constexpr uint16_t kDivisionByZero = 0x100B;
-inline constexpr uint16_t kTypeMismatch = 0x100D;
-inline constexpr uint16_t kUnprintableError = 0x10FF;
-inline constexpr uint16_t kRedoFromStart = 0x8000;
-inline constexpr uint16_t kHitAnyKey = 0x8007;
-inline constexpr uint16_t kIn = 0x8008;
-inline constexpr uint16_t kModule = 0x800B;
-inline constexpr uint16_t kAtAddress = 0x800C;
-inline constexpr uint16_t kBreak = 0x800D;
-inline constexpr uint16_t kRequiresVersion = 0x9800;
-}  // namespace message
-
-/// The text of a message code (a code below 0x100 is the numbered error 0x1000 + code); an
-/// unknown code gives the text of "Unprintable error".
-std::string_view MessageText(uint16_t code);
-
-/// The name of the converter's module, as every numbered-error report writes it.
-inline constexpr std::string_view kModuleName = "TALVEXOR";
-
-/// The `ErrorCode` of the break.
-inline constexpr uint16_t kBreakErrorCode = 0x800D;
 
 class Console {
  public:

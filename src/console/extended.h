@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 
+#include "console/messages.h"
 #include "console/soft_extended.h"
 
 namespace talvexor {
@@ -38,12 +39,6 @@ struct FloatingPointTrap {
   uint16_t error;
   const void* return_point;
 };
-
-/// Error numbers of the trapped faults.
-inline constexpr uint16_t kErrorIllegalFunctionCall = 5;
-inline constexpr uint16_t kErrorOverflow = 6;
-inline constexpr uint16_t kErrorDivisionByZero = 11;
-inline constexpr uint16_t kErrorTypeMismatch = 13;
 
 /// The floating-point setting of the whole run: invalid operation, division by zero and
 /// overflow trapped; denormal, underflow and inexact masked; 64-bit significand; round to

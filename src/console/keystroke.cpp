@@ -3,13 +3,9 @@
 namespace talvexor {
 
 bool HasKeyCode(uint8_t s) {
-  if (s >= scan::kF1 && s <= scan::kF10) return true;          // F1..F10
-  if (s >= scan::kShiftF1 && s <= 0x71) return true;           // Shift, Ctrl, Alt + F1..F10
-  if (s >= scan::kF11 && s <= scan::kAltF12) return true;      // F11, F12 and their variants
-  if (s >= 0x10 && s <= 0x19) return true;                     // Alt+Q..Alt+P
-  if (s >= 0x1E && s <= 0x26) return true;                     // Alt+A..Alt+L
-  if (s >= 0x2C && s <= 0x32) return true;                     // Alt+Z..Alt+M
-  if (s >= scan::kAlt1 && s <= scan::kAltEquals) return true;  // Alt+digits, minus, equals
+  if (scan::IsPlainFunctionKey(s) || scan::IsShiftedFunctionKey(s)) return true;
+  if (s == scan::kF11 || s == scan::kF12) return true;
+  if (scan::IsAltLetter(s) || scan::IsAltDigitRow(s)) return true;
   switch (s) {
     case scan::kHome:
     case scan::kUp:

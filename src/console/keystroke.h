@@ -16,8 +16,36 @@ struct Keystroke {
   friend bool operator==(const Keystroke&, const Keystroke&) = default;
 };
 
-/// Scan codes of the keys without a character, as the keyboard reports them.
+/// Scan codes, as the keyboard reports them: the one table of them in the program.
 namespace scan {
+// Keys that also have a character.
+inline constexpr uint8_t kEsc = 0x01;
+inline constexpr uint8_t kBackspace = 0x0E;
+inline constexpr uint8_t kTab = 0x0F;
+inline constexpr uint8_t kEnter = 0x1C;
+/// The letter keys a to z.
+inline constexpr uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                         0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                         0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+// The three rows of letter keys, first and last: Q..P, A..L, Z..M.
+inline constexpr uint8_t kQ = 0x10;
+inline constexpr uint8_t kP = 0x19;
+inline constexpr uint8_t kA = 0x1E;
+inline constexpr uint8_t kL = 0x26;
+inline constexpr uint8_t kZ = 0x2C;
+inline constexpr uint8_t kM = 0x32;
+// The punctuation keys.
+inline constexpr uint8_t kLeftBracket = 0x1A;
+inline constexpr uint8_t kRightBracket = 0x1B;
+inline constexpr uint8_t kSemicolon = 0x27;
+inline constexpr uint8_t kQuote = 0x28;
+inline constexpr uint8_t kBackquote = 0x29;
+inline constexpr uint8_t kBackslash = 0x2B;
+inline constexpr uint8_t kComma = 0x33;
+inline constexpr uint8_t kPeriod = 0x34;
+inline constexpr uint8_t kSlash = 0x35;
+
+// Keys without a character.
 inline constexpr uint8_t kShiftTab = 0x0F;
 inline constexpr uint8_t kCtrl2 = 0x03;
 inline constexpr uint8_t kF1 = 0x3B;  // F1..F10 are 0x3B..0x44
@@ -29,6 +57,7 @@ inline constexpr uint8_t kF12 = 0x86;
 inline constexpr uint8_t kShiftF1 = 0x54;  // ..0x5D
 inline constexpr uint8_t kCtrlF1 = 0x5E;   // ..0x67
 inline constexpr uint8_t kAltF1 = 0x68;    // ..0x71
+inline constexpr uint8_t kAltF10 = 0x71;
 inline constexpr uint8_t kShiftF11 = 0x87;
 inline constexpr uint8_t kShiftF12 = 0x88;
 inline constexpr uint8_t kCtrlF11 = 0x89;
@@ -53,7 +82,44 @@ inline constexpr uint8_t kCtrlPgDn = 118;
 inline constexpr uint8_t kCtrlHome = 119;
 inline constexpr uint8_t kCtrlPgUp = 132;
 inline constexpr uint8_t kAlt1 = 120;  // Alt+1..Alt+9, Alt+0, Alt+minus, Alt+equals: 120..131
+inline constexpr uint8_t kAlt0 = 129;
+inline constexpr uint8_t kAltMinus = 130;
 inline constexpr uint8_t kAltEquals = 131;
+// The enhanced keyboard's keys that the poll's table leaves out.
+inline constexpr uint8_t kCtrlUp = 0x8D;
+inline constexpr uint8_t kCtrlDown = 0x91;
+inline constexpr uint8_t kCtrlIns = 0x92;
+inline constexpr uint8_t kCtrlDel = 0x93;
+inline constexpr uint8_t kCtrlTab = 0x94;
+inline constexpr uint8_t kAltHome = 0x97;
+inline constexpr uint8_t kAltUp = 0x98;
+inline constexpr uint8_t kAltPgUp = 0x99;
+inline constexpr uint8_t kAltLeft = 0x9B;
+inline constexpr uint8_t kAltRight = 0x9D;
+inline constexpr uint8_t kAltEnd = 0x9F;
+inline constexpr uint8_t kAltDown = 0xA0;
+inline constexpr uint8_t kAltPgDn = 0xA1;
+inline constexpr uint8_t kAltIns = 0xA2;
+inline constexpr uint8_t kAltDel = 0xA3;
+inline constexpr uint8_t kAltTab = 0xA5;
+inline constexpr uint8_t kAltKeypadEnter = 0xA6;
+
+/// Alt with a letter.
+constexpr bool IsAltLetter(uint8_t s) {
+  return (s >= kQ && s <= kP) || (s >= kA && s <= kL) || (s >= kZ && s <= kM);
+}
+/// Alt with a digit, minus or equals.
+constexpr bool IsAltDigitRow(uint8_t s) {
+  return s >= kAlt1 && s <= kAltEquals;
+}
+/// F1..F10 alone.
+constexpr bool IsPlainFunctionKey(uint8_t s) {
+  return s >= kF1 && s <= kF10;
+}
+/// F1..F12 with Shift, Ctrl or Alt.
+constexpr bool IsShiftedFunctionKey(uint8_t s) {
+  return (s >= kShiftF1 && s <= kAltF10) || (s >= kShiftF11 && s <= kAltF12);
+}
 }  // namespace scan
 
 /// The result of one key poll: empty, one character byte, or 0x00 and a scan code.

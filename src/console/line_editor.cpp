@@ -113,11 +113,7 @@ KeyRule RuleOfScan(uint8_t s) {
     default:
       break;
   }
-  const bool bell = (s >= scan::kAlt1 && s <= scan::kAltEquals) ||   // Alt+1..Alt+equals
-                    (s >= scan::kShiftF1 && s <= 0x71) ||            // F1..F10 with a shift
-                    (s >= scan::kShiftF11 && s <= scan::kAltF12) ||  // F11, F12 with a shift
-                    (s >= 0x10 && s <= 0x19) || (s >= 0x1E && s <= 0x26) ||
-                    (s >= 0x2C && s <= 0x32);  // Alt with a letter
+  const bool bell = scan::IsAltDigitRow(s) || scan::IsShiftedFunctionKey(s) || scan::IsAltLetter(s);
   // F1..F12 alone, and every other key without a character, do nothing.
   return {bell ? Action::kBell : Action::kNothing, false};
 }

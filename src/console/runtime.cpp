@@ -1,5 +1,4 @@
 // Start, end and fatal errors: the frame around the converter.
-#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -8,33 +7,6 @@
 
 namespace talvexor {
 namespace {
-
-struct MessageRow {
-  uint16_t code;
-  std::string_view text;
-};
-
-// Searched from the first row; the first row with the code gives the text.
-constexpr std::array MessageTable{
-    MessageRow{0x1002, "Syntax error"},
-    MessageRow{0x1005, "Illegal function call"},
-    MessageRow{0x1006, "Overflow"},
-    MessageRow{0x1007, "Out of memory"},
-    MessageRow{0x1009, "Subscript out of range"},
-    MessageRow{0x100B, "Division by zero"},
-    MessageRow{0x100D, "Type mismatch"},
-    MessageRow{0x100E, "Out of string space"},
-    MessageRow{0x10FF, "Unprintable error"},
-    MessageRow{0x8000, "Redo from start"},
-    MessageRow{0x8007, "Hit any key to return to system"},
-    MessageRow{0x8008, " in "},
-    MessageRow{0x800B, "module "},
-    MessageRow{0x800C, " at address "},
-    MessageRow{0x800D, "*Break*"},
-    MessageRow{0x9000, "Internal error"},
-    MessageRow{0x9800, "Requires DOS 2.10 or later"},
-    MessageRow{0x9A00, "Low-level failure"},
-};
 
 // The busy count-down of the hold prompt: 200 rounds of 1000 steps.
 void HoldPause() {
@@ -48,14 +20,6 @@ void HoldPause() {
 }
 
 }  // namespace
-
-std::string_view MessageText(uint16_t code) {
-  if (code < 0x100) code = static_cast<uint16_t>(0x1000 + code);
-  for (const MessageRow& row : MessageTable) {
-    if (row.code == code) return row.text;
-  }
-  return MessageText(message::kUnprintableError);
-}
 
 ErrorAddress ErrorAddressOf(const void* return_point) {
   const uintptr_t address = machine::ImageOffsetOf(return_point);
@@ -92,7 +56,7 @@ void Console::EndProgram() {
 void Console::TerminateProgram() {
   if (!terminated_) {
     terminated_ = true;
-    if (error_code_ < 0x9800) {
+    if (error_code_ < message::kRequiresVersion) {
       if (error_code_ != 0) HoldPrompt();
       // Hand the display back: row R blank, the cursor shown where the console's cursor is.
       screen_.BlankBottomRow();
@@ -123,7 +87,7 @@ void Console::RaiseError(uint16_t error, ErrorAddress address) {
 void Console::BreakProgram() {
   terminal_.FlushOutput();
   terminal_.DiscardKeystrokes();
-  error_code_ = kBreakErrorCode;
+  error_code_ = message::kBreak;
   WriteMessage(message::kBreak);
   TerminateProgram();
 }

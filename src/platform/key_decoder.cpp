@@ -11,21 +11,21 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 
-constexpr Keystroke kEnter{0x0D, 0x1C};
-constexpr Keystroke kEscape{0x1B, 0x01};
-constexpr Keystroke kBackspace{0x08, 0x0E};
-constexpr Keystroke kTab{0x09, 0x0F};
-constexpr Keystroke kCtrlBackspace{0x7F, 0x0E};
-constexpr Keystroke kCtrlEnter{0x0A, 0x1C};
+constexpr Keystroke kEnter{0x0D, scan::kEnter};
+constexpr Keystroke kEscape{0x1B, scan::kEsc};
+constexpr Keystroke kBackspace{0x08, scan::kBackspace};
+constexpr Keystroke kTab{0x09, scan::kTab};
+constexpr Keystroke kCtrlBackspace{0x7F, scan::kBackspace};
+constexpr Keystroke kCtrlEnter{0x0A, scan::kEnter};
 
 // Keys of the enhanced keyboard that have a scan code but no entry in the poll's table: they
 // are delivered as the keyboard delivers them, and the poll and the line editor drop them.
-constexpr Keystroke kAltEscape{0, 0x01};
-constexpr Keystroke kAltBackspace{0, 0x0E};
-constexpr Keystroke kAltEnter{0, 0x1C};
-constexpr Keystroke kAltTab{0, 0xA5};
-constexpr Keystroke kCtrlTab{0, 0x94};
-constexpr Keystroke kAltKeypadEnter{0, 0xA6};
+constexpr Keystroke kAltEscape{0, scan::kEsc};
+constexpr Keystroke kAltBackspace{0, scan::kBackspace};
+constexpr Keystroke kAltEnter{0, scan::kEnter};
+constexpr Keystroke kAltTab{0, scan::kAltTab};
+constexpr Keystroke kCtrlTab{0, scan::kCtrlTab};
+constexpr Keystroke kAltKeypadEnter{0, scan::kAltKeypadEnter};
 
 constexpr Decoded Key(Keystroke k, size_t length) {
   return {DecodeStatus::kKeystroke, k, length};
@@ -51,11 +51,6 @@ Modifiers ModifiersOf(int parameter) {
   const int bits = parameter > 1 ? parameter - 1 : 0;
   return {(bits & 1) != 0, (bits & (2 | 8)) != 0, (bits & 4) != 0};
 }
-
-// The scan codes of the letter keys, a to z.
-constexpr std::array<uint8_t, 26> kLetterScan = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 // The keys that escape sequences name.
 enum class Named {
@@ -91,16 +86,16 @@ struct CursorCodes {
 };
 // Home Up PgUp Left Right End Down PgDn Ins Del, in the order of Named.
 constexpr std::array<CursorCodes, 10> kCursorCodes = {{
-    {71, 119, 0x97},
-    {72, 0x8D, 0x98},
-    {73, 132, 0x99},
-    {75, 115, 0x9B},
-    {77, 116, 0x9D},
-    {79, 117, 0x9F},
-    {80, 0x91, 0xA0},
-    {81, 118, 0xA1},
-    {82, 0x92, 0xA2},
-    {83, 0x93, 0xA3},
+    {scan::kHome, scan::kCtrlHome, scan::kAltHome},
+    {scan::kUp, scan::kCtrlUp, scan::kAltUp},
+    {scan::kPgUp, scan::kCtrlPgUp, scan::kAltPgUp},
+    {scan::kLeft, scan::kCtrlLeft, scan::kAltLeft},
+    {scan::kRight, scan::kCtrlRight, scan::kAltRight},
+    {scan::kEnd, scan::kCtrlEnd, scan::kAltEnd},
+    {scan::kDown, scan::kCtrlDown, scan::kAltDown},
+    {scan::kPgDn, scan::kCtrlPgDn, scan::kAltPgDn},
+    {scan::kIns, scan::kCtrlIns, scan::kAltIns},
+    {scan::kDel, scan::kCtrlDel, scan::kAltDel},
 }};
 
 // The keystroke of a named key with modifiers. Like the PC keyboard, Alt takes precedence over
@@ -108,11 +103,17 @@ constexpr std::array<CursorCodes, 10> kCursorCodes = {{
 std::optional<Keystroke> KeystrokeOf(Named key, Modifiers m) {
   const int n = static_cast<int>(key);
   if (key <= Named::kF10) {
-    const int base = m.alt ? 0x68 : m.ctrl ? 0x5E : m.shift ? 0x54 : 0x3B;
+    const int base = m.alt     ? scan::kAltF1
+                     : m.ctrl  ? scan::kCtrlF1
+                     : m.shift ? scan::kShiftF1
+                               : scan::kF1;
     return Keystroke{0, static_cast<uint8_t>(base + n)};
   }
   if (key <= Named::kF12) {
-    const int base = m.alt ? 0x8B : m.ctrl ? 0x89 : m.shift ? 0x87 : 0x85;
+    const int base = m.alt     ? scan::kAltF11
+                     : m.ctrl  ? scan::kCtrlF11
+                     : m.shift ? scan::kShiftF11
+                               : scan::kF11;
     return Keystroke{0, static_cast<uint8_t>(base + n - static_cast<int>(Named::kF11))};
   }
   if (key <= Named::kDel) {
@@ -162,35 +163,35 @@ Keystroke AsciiKeystroke(uint8_t b, uint8_t erase) {
 
 // ESC followed by one byte below 0x80 other than ESC: the key typed with Alt.
 std::optional<Keystroke> AltKeystroke(uint8_t b, uint8_t erase) {
-  if (b >= 'a' && b <= 'z') return Keystroke{0, kLetterScan[b - 'a']};
-  if (b >= 'A' && b <= 'Z') return Keystroke{0, kLetterScan[b - 'A']};
+  if (b >= 'a' && b <= 'z') return Keystroke{0, scan::kLetters[b - 'a']};
+  if (b >= 'A' && b <= 'Z') return Keystroke{0, scan::kLetters[b - 'A']};
   if (b >= '1' && b <= '9') return Keystroke{0, static_cast<uint8_t>(scan::kAlt1 + (b - '1'))};
   if (b == erase || b == 0x08 || b == 0x7F) return kAltBackspace;
   switch (b) {
     case '0':
-      return Keystroke{0, 129};
+      return Keystroke{0, scan::kAlt0};
     case '-':
-      return Keystroke{0, 130};
+      return Keystroke{0, scan::kAltMinus};
     case '=':
       return Keystroke{0, scan::kAltEquals};
     case '[':
-      return Keystroke{0, 0x1A};
+      return Keystroke{0, scan::kLeftBracket};
     case ']':
-      return Keystroke{0, 0x1B};
+      return Keystroke{0, scan::kRightBracket};
     case ';':
-      return Keystroke{0, 0x27};
+      return Keystroke{0, scan::kSemicolon};
     case '\'':
-      return Keystroke{0, 0x28};
+      return Keystroke{0, scan::kQuote};
     case '`':
-      return Keystroke{0, 0x29};
+      return Keystroke{0, scan::kBackquote};
     case '\\':
-      return Keystroke{0, 0x2B};
+      return Keystroke{0, scan::kBackslash};
     case ',':
-      return Keystroke{0, 0x33};
+      return Keystroke{0, scan::kComma};
     case '.':
-      return Keystroke{0, 0x34};
+      return Keystroke{0, scan::kPeriod};
     case '/':
-      return Keystroke{0, 0x35};
+      return Keystroke{0, scan::kSlash};
     case 0x09:
       return kAltTab;
     case 0x0D:
@@ -199,7 +200,7 @@ std::optional<Keystroke> AltKeystroke(uint8_t b, uint8_t erase) {
       break;
   }
   // Ctrl+Alt with a letter is Alt with the letter, as Alt takes precedence.
-  if (b >= 0x01 && b <= 0x1A) return Keystroke{0, kLetterScan[b - 0x01]};
+  if (b >= 0x01 && b <= 0x1A) return Keystroke{0, scan::kLetters[b - 0x01]};
   return std::nullopt;
 }
 
@@ -541,8 +542,9 @@ Decoded DecodeEscape(std::string_view s, bool timed_out, const KeyDecoderOptions
   if (s.size() == 1) return timed_out ? Key(kEscape, 1) : NeedMore();
   const auto b1 = static_cast<uint8_t>(s[1]);
   // ESC [ and ESC O on their own are what Alt+[ and Alt+O send.
-  if (b1 == '[') return DecodeCsi(s, 2, timed_out, false, Key(Keystroke{0, 0x1A}, 2));
-  if (b1 == 'O') return DecodeSs3(s, 2, timed_out, false, Key(Keystroke{0, 0x18}, 2));
+  if (b1 == '[') return DecodeCsi(s, 2, timed_out, false, Key(Keystroke{0, scan::kLeftBracket}, 2));
+  if (b1 == 'O')
+    return DecodeSs3(s, 2, timed_out, false, Key(Keystroke{0, scan::kLetters['o' - 'a']}, 2));
   if (b1 == kEsc) {
     // ESC ESC: Alt+Esc, or an extra ESC (Alt) before a sequence.
     if (s.size() == 2) return timed_out ? Key(kAltEscape, 2) : NeedMore();
