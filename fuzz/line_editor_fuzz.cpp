@@ -326,16 +326,17 @@ class FuzzTerminal : public Terminal {
       break_seen_ = true;
       return;
     }
-    if (step_two_due_) {
-      // Step 2 of the editor: a group that no further waiting keystroke follows goes in.
-      step_two_due_ = false;
-      if (!model_.group.empty() && !NextWaiting()) model_.PutGroup();
-    }
+    StepTwo();
     // Nothing to see while characters only gather in the group.
     if (model_.version != checked_version_) Check(screen);
     checked_version_ = model_.version;
   }
-  bool KeystrokeWaiting() override { return NextWaiting(); }
+  bool KeystrokeWaiting() override {
+    // The first look after a key is the editor's own: no frame comes before it when a keystroke
+    // is waiting, and a waiting keystroke that the wait then drops (0xFD) leaves the group out.
+    StepTwo();
+    return NextWaiting();
+  }
   std::optional<Keystroke> ReadKeystroke() override {
     if (next_ >= keys_.size()) return std::nullopt;
     const Keystroke key = keys_[next_++].key;
@@ -419,6 +420,13 @@ class FuzzTerminal : public Terminal {
 
  private:
   bool NextWaiting() const { return next_ < keys_.size() && keys_[next_].waiting; }
+  /// Step 2 of the editor, once after each key it takes: a group that no further waiting
+  /// keystroke follows goes in.
+  void StepTwo() {
+    if (!step_two_due_ || model_.broke || model_.ended) return;
+    step_two_due_ = false;
+    if (!model_.group.empty() && !NextWaiting()) model_.PutGroup();
+  }
 
   std::vector<Pending> keys_;
   size_t next_ = 0;
