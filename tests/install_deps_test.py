@@ -36,7 +36,7 @@ COMPILER = r"""#!BASH
 state="STATE"
 args=" $* "
 if [[ "$args" == *" -E "* ]]; then
-  read -r line
+  for arg in "$@"; do [[ "$arg" == *.cpp ]] && read -r line < "$arg"; done
   header="${line#*<}"; header="${header%>*}"
   while read -r have; do [[ "$have" == "header:$header" ]] && exit 0; done < "$state/have"
   exit 1
