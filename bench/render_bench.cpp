@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/line_editor.h"
 #include "console/text_screen.h"
 #include "converter/converter.h"
 #include "fake_terminal.h"
@@ -108,7 +107,7 @@ Paste RecordPaste() {
   DrawKeyPanel(console);
   console.SetCursor(17, 8);
   console.WriteText(" Enter factional coordinate value : ");
-  console.WriteBytes("? ");
+  console.writer().WriteBytes("? ");
   Paste paste;
   paste.before = console.screen();
   paste.start_row = console.screen().cursor_row();
@@ -118,8 +117,8 @@ Paste RecordPaste() {
   terminal.Type(paste.text);
   terminal.Type("\r");
   terminal.recording = true;
-  EditLine(console);
-  console.LineEnd();
+  console.ReadLine();
+  console.writer().LineEnd();
   terminal.Present(console.screen());  // the next wait shows the end of the line
   paste.frames = std::move(terminal.frames);
   return paste;

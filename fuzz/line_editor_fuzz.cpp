@@ -492,16 +492,12 @@ void RunOne(const uint8_t* data, size_t size) {
   FuzzTerminal terminal(std::move(keys), model, geometry, row_r, key_line);
   Console console(terminal, std::move(screen), false, redirected);
   std::optional<std::string> returned;
-  bool report_seen = false;
-  try {
-    returned = EditLine(console);
-  } catch (const ProgramExit& exit) {
-    Expect(exit.status == 0, "exit status");
-    report_seen = true;
-  }
+  const int status = console.Run([&] { returned = console.ReadLine(); });
+  Expect(status == 0, "exit status");
+  const bool report_seen = !returned;
   const TextScreen& s = console.screen();
   if (!report_seen) {
-    Expect(model.ended && !model.broke, "EditLine returned without Enter");
+    Expect(model.ended && !model.broke, "ReadLine returned without Enter");
     Expect(*returned == model.text, "returned text differs", long(returned->size()),
            long(model.text.size()));
     Expect(returned->size() <= kLimit, "returned text longer than 255");

@@ -78,28 +78,15 @@ TEST(WriteText, ExactWidthThenLineEndLeavesNoBlankRow) {
   EXPECT_EQ(f.console.screen().RowText(2), "next");
 }
 
-// With standard output redirected, writes go there with CR LF, FitCheck counts its columns,
-// nothing wraps, and the screen is not touched by writes (but ClearScreen still acts on it).
-TEST(RedirectedOutput, WritesGoToStandardOutput) {
+// With standard output redirected, ClearScreen still acts on the screen, and writes do not.
+TEST(RedirectedOutput, ClearScreenStillClearsTheScreen) {
   ConsoleFixture f(80, 25, false, true);
   f.console.screen().at(2, 2).glyph = 'k';
   f.console.ClearScreen();
   EXPECT_EQ(f.console.screen().RowText(2), "");
-  f.console.WriteText(std::string(50, 'a'));
-  f.console.WriteText(std::string(40, 'b'));  // does not fit on the rest: a line end first
-  f.console.WriteLine("\tc\rd");
-  f.console.WriteText(std::string(100, 'e'));  // from column 1: written as it is, no wrap
-  EXPECT_EQ(f.terminal.output, std::string(50, 'a') + "\r\n" + std::string(40, 'b') +
-                                   "\tc\r\nd\r\n" + std::string(100, 'e'));
+  f.console.WriteLine("abc");
+  EXPECT_EQ(f.terminal.output, "abc\r\n");
   EXPECT_EQ(f.console.screen().RowText(1), "");
-}
-
-TEST(RedirectedOutput, TabCountsToNextTabStopForFitCheck) {
-  ConsoleFixture f(80, 25, false, true);
-  f.console.WriteText("ab\t");                // column 9 afterwards
-  f.console.WriteText(std::string(72, 'x'));  // ends in column 80: fits
-  f.console.WriteText("y");                   // no room left
-  EXPECT_EQ(f.terminal.output, "ab\t" + std::string(72, 'x') + "\r\ny");
 }
 
 TEST(PollKey, KeyStringRules) {
@@ -158,31 +145,6 @@ TEST(PollKey, RedirectedInputGivesEveryByteAndItsEndEndsTheProgram) {
   EXPECT_EQ(f.terminal.restores, 1);
 }
 
-// A read of redirected input that has to wait shows the screen first (a pipe whose writer is
-// slow must not leave the terminal blank); a read that does not wait draws nothing. The same
-// for the poll and for the wait for a keystroke.
-TEST(RedirectedInput, ScreenShownBeforeEveryReadThatWaits) {
-  for (const bool poll : {true, false}) {
-    SCOPED_TRACE(poll ? "PollKey" : "WaitForKeystroke");
-    ConsoleFixture f(80, 25, true, false);
-    f.terminal.input = {'a', 'b', 'c', 'd'};
-    f.terminal.input_arrived = 2;  // 'c' and 'd' each arrive after a wait
-    std::string seen;
-    std::vector<int> presents_at_reads;
-    const int status = f.RunToEnd([&] {
-      for (;;) {
-        presents_at_reads.push_back(f.terminal.presents);
-        seen += poll ? f.console.PollKey().bytes()
-                     : std::string(1, static_cast<char>(f.console.WaitForKeystroke().character));
-      }
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(seen, "abcd");
-    EXPECT_EQ(presents_at_reads, (std::vector<int>{0, 0, 0, 1, 2}));
-    EXPECT_EQ(f.terminal.presents_at_input_waits, (std::vector<int>{1, 2}));
-  }
-}
-
 TEST(PollKey, KeyboardGoneEndsTheProgram) {
   ConsoleFixture f;
   f.terminal.hang_up_at_end = true;
@@ -193,32 +155,14 @@ TEST(PollKey, KeyboardGoneEndsTheProgram) {
   EXPECT_EQ(f.terminal.restores, 1);
 }
 
-TEST(WaitForKeystroke, SkipsKeysWithoutCodeAndDeliversCtrlBreakAsCtrlC) {
-  ConsoleFixture f;
-  f.terminal.keys = {{0, 0x9B}, {0xFD, 0}, {0, 0}, {0xE0, 0x4B}, {'a', 0}};
-  EXPECT_EQ(f.console.WaitForKeystroke(), (Keystroke{0x03, 0}));
-  EXPECT_EQ(f.console.WaitForKeystroke(), (Keystroke{0, 0x4B}));
-  EXPECT_EQ(f.console.WaitForKeystroke(), (Keystroke{'a', 0}));
-}
-
-TEST(WaitForKeystroke, RedirectedInputEndsLinesAtLfCrOrCrLf) {
-  ConsoleFixture f(80, 25, true, false);
-  for (char c : std::string("a\nb\r\nc\r")) f.terminal.input.push_back(static_cast<uint8_t>(c));
-  std::string seen;
-  f.RunToEnd([&] {
-    for (;;) seen += static_cast<char>(f.console.WaitForKeystroke().character);
-  });
-  EXPECT_EQ(seen, "a\rb\rc\r");
-}
-
 TEST(SwitchKeyLine, DrawsAndBlanksRowRWithCursorInPlace) {
   ConsoleFixture f;
   f.console.SetCursor(7, 9);
-  f.console.SwitchKeyLine();
+  f.console.screen().SwitchKeyLine();
   EXPECT_EQ(f.console.screen().RowText(25).substr(0, 10), "1       2 ");
   EXPECT_EQ(f.console.screen().cursor_row(), 7);
   EXPECT_EQ(f.console.screen().cursor_column(), 9);
-  f.console.SwitchKeyLine();
+  f.console.screen().SwitchKeyLine();
   EXPECT_EQ(f.console.screen().RowText(25), "");
 }
 

@@ -10,15 +10,17 @@ namespace talvexor::testing {
 struct ConverterRun {
   explicit ConverterRun(bool output_redirected = false) : f(80, 25, false, output_redirected) {}
 
-  /// Runs the converter until it ends or waits for a keystroke past the script.
+  /// Runs the converter until it ends or waits for a keystroke past the script (which ends
+  /// it as a closed terminal does).
   void Run() {
-    try {
-      status = f.console.Run([&] { RunConverter(f.console, state); });
-      ended = true;
-    } catch (const ScriptExhausted&) {
-    }
+    status = f.console.Run([&] { RunConverter(f.console, state); });
+    ended = !f.terminal.waited_past_script;
   }
-  const TextScreen& screen() const { return f.console.screen(); }
+  /// The screen shown at the wait past the script, or at the end of a run that ended.
+  const TextScreen& screen() const {
+    if (!ended && f.terminal.screen_at_script_end) return *f.terminal.screen_at_script_end;
+    return f.console.screen();
+  }
 
   ConsoleFixture f;
   ConverterState state;

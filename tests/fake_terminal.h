@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +13,6 @@
 #include "console/terminal.h"
 
 namespace talvexor::testing {
-
-/// Thrown when the program waits for a keystroke that the script does not have.
-struct ScriptExhausted : std::runtime_error {
-  ScriptExhausted() : std::runtime_error("the program waited for a keystroke past the script") {}
-};
 
 class FakeTerminal : public Terminal {
  public:
@@ -30,8 +24,15 @@ class FakeTerminal : public Terminal {
   size_t input_arrived = SIZE_MAX;
   /// The count of presents at each read of standard input that had to wait.
   std::vector<int> presents_at_input_waits;
-  /// When set, the keyboard goes away once the script is used up instead of throwing.
+  /// When set, the keyboard goes away as soon as the script is used up, with no wait first.
   bool hang_up_at_end = false;
+  /// Set when the program waited for a keystroke past the script. The keyboard then goes
+  /// away, which ends the run as the real one does when its terminal is closed.
+  bool waited_past_script = false;
+  /// The screen last shown (as the terminal shows it), and the screen shown at the wait past
+  /// the script: what the user would see while the program waits there.
+  std::optional<TextScreen> presented;
+  std::optional<TextScreen> screen_at_script_end;
   /// Everything written to standard output.
   std::string output;
   /// The size of `output` at every FlushOutput: where the console asked for it to be written.
@@ -46,19 +47,22 @@ class FakeTerminal : public Terminal {
   }
   void Press(uint8_t scan_code) { keys.push_back(Keystroke{0, scan_code}); }
 
-  void Present(const TextScreen&) override { ++presents; }
-  bool KeystrokeWaiting() override { return !keys.empty() || hang_up_at_end; }
+  void Present(const TextScreen& screen) override {
+    ++presents;
+    presented = screen;
+  }
+  bool KeystrokeWaiting() override { return !keys.empty() || hang_up_at_end || waited_past_script; }
   std::optional<Keystroke> ReadKeystroke() override {
     if (keys.empty()) {
-      if (hang_up_at_end) return std::nullopt;
-      throw ScriptExhausted();
+      if (!hang_up_at_end) WaitPastScript();
+      return std::nullopt;
     }
     const Keystroke k = keys.front();
     keys.pop_front();
     return k;
   }
   void AwaitInput() override {
-    if (keys.empty() && !hang_up_at_end) throw ScriptExhausted();
+    if (keys.empty() && !hang_up_at_end) WaitPastScript();
   }
   void DiscardKeystrokes() override { ++discards; }
   bool InputByteWaiting() override { return input_arrived > 0 || input.empty(); }
@@ -79,6 +83,13 @@ class FakeTerminal : public Terminal {
     ++restores;
     restored_screen = screen;
   }
+
+ private:
+  void WaitPastScript() {
+    if (waited_past_script) return;
+    waited_past_script = true;
+    screen_at_script_end = presented;
+  }
 };
 
 /// A console on an 80 by 25 screen (or another size) over a fake terminal.
@@ -87,7 +98,7 @@ struct ConsoleFixture {
                           bool output_redirected = false)
       : console(terminal, TextScreen(width, height), input_redirected, output_redirected) {}
 
-  /// Runs a routine inside the frame and returns the exit status, or -1 if it returned.
+  /// Runs a routine inside the frame and returns the exit status.
   template <typename F>
   int RunToEnd(F&& routine) {
     return console.Run([&] { routine(); });

@@ -112,7 +112,14 @@ struct Editor {
   std::string Edit(const std::vector<Keystroke>& keys) {
     for (const Keystroke& k : keys) terminal.keys.push_back(k);
     terminal.keys.push_back(kEnter);
-    return EditLine(console);
+    return Line();
+  }
+
+  /// The line that EditLine returns, which must have ended with Enter.
+  std::string Line() {
+    EditedLine line = EditLine(console.screen(), console.keyboard());
+    EXPECT_EQ(line.ending, LineEnding::kEnter);
+    return line.text;
   }
 
   /// The byte position that a shot's cursor shows, counted from the start cell.
@@ -259,7 +266,7 @@ TEST(EditLineKeys, EnterAndCtrlMEndTheLineWhereTheCursorIs) {
     for (const Keystroke& k : Script({"12,5", kLeft, kLeft, kIns, enter, "99"})) {
       e.terminal.keys.push_back(k);
     }
-    EXPECT_EQ(EditLine(e.console), "12,5");
+    EXPECT_EQ(e.Line(), "12,5");
     EXPECT_EQ(e.screen().cursor_row(), 17);
     EXPECT_EQ(e.screen().cursor_column(), 48);
     EXPECT_EQ(e.screen().cursor_shape(), CursorShape::kHidden);
@@ -517,9 +524,9 @@ TEST(EditLineTypeAhead, OtherKeysPutTheGroupInFirst) {
 TEST(EditLineScreen, ChangesRewriteFromTheFirstChangedByteAndBlankWhatIsLeft) {
   Editor e(17, 46);
   e.console.screen().PlaceCursor(17, 44);
-  e.console.WriteBytes("? ");
+  e.console.writer().WriteBytes("? ");
   e.console.screen().PlaceCursor(17, 60);
-  e.console.WriteBytes("zzz");  // a cell that the line never covers is left alone
+  e.console.writer().WriteBytes("zzz");  // a cell that the line never covers is left alone
   e.console.screen().PlaceCursor(17, 46);
   const std::string text = e.Edit(Script({"12345", kHome, kRight, kIns, "x", kDel, kDel}));
   EXPECT_EQ(text, "1x45");
@@ -555,7 +562,7 @@ TEST(EditLineScreen, CursorShapeFollowsInsertMode) {
 TEST(EditLineScreen, PendingWrapAtTheCallStartsOnTheNextRow) {
   Editor e(3, 1);
   e.console.screen().PlaceCursor(3, 1);
-  e.console.WriteBytes(Repeat('p', 80));
+  e.console.writer().WriteBytes(Repeat('p', 80));
   ASSERT_TRUE(e.screen().pending_wrap());
   EXPECT_EQ(e.Edit(Script({"xy", kHome})), "xy");
   EXPECT_EQ(e.screen().RowText(3), Repeat('p', 80));
@@ -566,9 +573,9 @@ TEST(EditLineScreen, PendingWrapAtTheCallStartsOnTheNextRow) {
 
 TEST(EditLineScreen, PendingWrapOnTheBottomRowScrollsBeforeTheFirstKey) {
   Editor e(24, 1);
-  e.console.SwitchKeyLine();
+  e.console.screen().SwitchKeyLine();
   e.console.screen().PlaceCursor(24, 1);
-  e.console.WriteBytes(Repeat('p', 80));
+  e.console.writer().WriteBytes(Repeat('p', 80));
   const std::string key_line = e.screen().RowText(25);
   EXPECT_EQ(e.Edit(Script({"7"})), "7");
   EXPECT_EQ(e.terminal.shots.front().row, 24);
@@ -613,9 +620,9 @@ TEST(EditLineScreen, CursorAfterColumn80WaitsOnTheNextRow) {
 // up one row with it; row 25 stays.
 TEST(EditLineScreen, BottomRowScrollsWhenColumn80IsTypedAndTheStartMovesUp) {
   Editor e(24, 46);
-  e.console.SwitchKeyLine();
+  e.console.screen().SwitchKeyLine();
   e.console.screen().PlaceCursor(24, 44);
-  e.console.WriteBytes("? ");
+  e.console.writer().WriteBytes("? ");
   const std::string key_line = e.screen().RowText(25);
   const std::vector<Keystroke> keys =
       Script({Repeat('a', 35), "bcd", kHome, kEnd, kLeft, kLeft, kLeft, kLeft, kEsc});
@@ -735,13 +742,13 @@ TEST(EditLineBreak, CtrlCAndCtrlBreakEndTheProgramWithBreakAfterTheText) {
     Editor e(17, 46);
     e.terminal.typed_ahead = c.typed_ahead;
     e.console.screen().PlaceCursor(17, 44);
-    e.console.WriteBytes("? ");
+    e.console.writer().WriteBytes("? ");
     for (const Keystroke& k : c.keys) e.terminal.keys.push_back(k);
     e.terminal.Type("x");  // answers the hold prompt
     bool returned = false;
     const int status = e.console.Run([&] {
       e.console.screen().PlaceCursor(17, 46);
-      EditLine(e.console);
+      e.console.ReadLine();
       returned = true;
     });
     EXPECT_EQ(status, 0);
@@ -752,11 +759,45 @@ TEST(EditLineBreak, CtrlCAndCtrlBreakEndTheProgramWithBreakAfterTheText) {
   }
 }
 
+// A break and the end of the input end the line where it stands, without a line end: the
+// text so far with the cursor hidden, at the end of the text after a break, and where it stood
+// when the input ended.
+TEST(EditLineBreak, BreakAndInputEndReturnTheTextWithTheCursorHidden) {
+  struct Case {
+    const char* name;
+    std::vector<Keystroke> keys;
+    LineEnding ending;
+    const char* text;
+    int cursor_column;
+  };
+  const Case cases[] = {
+      {"Ctrl+C at the end", Script({"32", kCtrlC, "9"}), LineEnding::kBreak, "32", 48},
+      {"Ctrl+Break inside", Script({"325", kHome, kCtrlBreak}), LineEnding::kBreak, "325", 49},
+      {"input ends inside", Script({"325", kLeft, kIns}), LineEnding::kInputEnd, "325", 48},
+      {"input ends at once", Script({}), LineEnding::kInputEnd, "", 46},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor e(17, 46);
+    for (const Keystroke& k : c.keys) e.terminal.keys.push_back(k);
+    const EditedLine line = EditLine(e.console.screen(), e.console.keyboard());
+    EXPECT_EQ(line.ending, c.ending);
+    EXPECT_EQ(line.text, c.text);
+    EXPECT_EQ(e.screen().cursor_row(), 17);
+    EXPECT_EQ(e.screen().cursor_column(), c.cursor_column);
+    EXPECT_EQ(e.screen().cursor_shape(), CursorShape::kHidden);
+    EXPECT_EQ(e.terminal.restores, 0) << "the editor ends no run";
+  }
+}
+
 // --- Standard output redirected -----------------------------------------------------------
 
 TEST(EditLineRedirected, EchoOnTheScreenAndTheLineOnceToStandardOutputAtEnter) {
   Editor e(17, 46, /*output_redirected=*/true);
-  const std::string text = e.Edit(Script({"12x", kBackspace, ",5", kLeft, kIns, "0"}));
+  for (const Keystroke& k : Script({"12x", kBackspace, ",5", kLeft, kIns, "0", kEnter})) {
+    e.terminal.keys.push_back(k);
+  }
+  const std::string text = e.console.ReadLine();
   EXPECT_EQ(text, "12,05");
   EXPECT_EQ(e.Cells(17, 46, 6), "12,05 ");
   EXPECT_EQ(e.Last().output_size, 0u);  // nothing reaches standard output before Enter

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,6 @@ namespace talvexor {
 namespace {
 
 using testing::ConsoleFixture;
-using testing::ScriptExhausted;
 
 constexpr std::string_view kF1Prompt = " Enter factional coordinate value : ";
 /// A value that no line gives, so that an unwritten variable shows.
@@ -49,20 +49,32 @@ struct RecordingTerminal : testing::FakeTerminal {
   }
 };
 
+/// Runs a request with no prompt; true when it asked again and waited for a keystroke past the
+/// script, instead of returning.
+bool AsksAgain(ConsoleFixture& f, std::span<float* const> destinations) {
+  bool returned = false;
+  f.RunToEnd([&] {
+    f.console.InputNumbers("", destinations);
+    returned = true;
+  });
+  return !returned && f.terminal.waited_past_script;
+}
+
 struct F1Fixture {
   F1Fixture() : console(terminal, TextScreen(80, 25), false, false) {
     DrawKeyPanel(console);
     console.SetCursor(17, 8);
   }
-  /// Runs the F1 request until the script runs out; true if it returned.
+  /// Runs the F1 request until it returns (true) or waits for a keystroke past the script.
   bool Run(float& value) {
     float* const destinations[] = {&value};
-    try {
+    bool returned = false;
+    console.Run([&] {
       console.InputNumbers(kF1Prompt, destinations);
-    } catch (const ScriptExhausted&) {
-      return false;
-    }
-    return true;
+      returned = true;
+    });
+    EXPECT_NE(returned, terminal.waited_past_script);
+    return returned;
   }
   RecordingTerminal terminal;
   Console console;
@@ -202,7 +214,7 @@ TEST(InputNumbersScreen, RefusedLinesWriteNoVariable) {
     f.terminal.Type(line + "\r");
     float values[3] = {kUntouched, kUntouched, kUntouched};
     float* const destinations[] = {&values[0], &values[1], &values[2]};
-    EXPECT_THROW(f.console.InputNumbers("", destinations), ScriptExhausted);
+    EXPECT_TRUE(AsksAgain(f, destinations));
     for (const float v : values) EXPECT_EQ(Bits(v), Bits(kUntouched));
   }
 }
@@ -258,9 +270,9 @@ TEST(InputNumbersScreen, EscThenEnterGivesTheEmptyLine) {
     f.terminal.Type("12345\x1b\r");
     float values[3] = {kUntouched, kUntouched, kUntouched};
     float* const destinations[] = {&values[0], &values[1], &values[2]};
-    EXPECT_THROW(f.console.InputNumbers("", destinations), ScriptExhausted);
-    EXPECT_EQ(f.console.screen().RowText(20), "Redo from start");
-    EXPECT_EQ(f.console.screen().RowText(21), "?");
+    EXPECT_TRUE(AsksAgain(f, destinations));
+    EXPECT_EQ(f.terminal.screen_at_script_end->RowText(20), "Redo from start");
+    EXPECT_EQ(f.terminal.screen_at_script_end->RowText(21), "?");
     for (const float v : values) EXPECT_EQ(Bits(v), Bits(kUntouched));
   }
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/keystroke.h"
-#include "console/line_editor.h"
 #include "fake_terminal.h"
 
 namespace talvexor::platform::windows {
@@ -426,7 +426,7 @@ TEST(WindowsKeyEvent, TypedLineReachesTheLineEditor) {
   };
   for (const Keystroke& k : Keystrokes(events)) f.terminal.keys.push_back(k);
   // Left switches insert mode off again, so the 0 replaces the 5: "2.0".
-  EXPECT_EQ(EditLine(f.console), "2.0");
+  EXPECT_EQ(f.console.ReadLine(), "2.0");
   EXPECT_TRUE(f.terminal.keys.empty());
 }
 
@@ -446,7 +446,7 @@ TEST(WindowsKeyEvent, CtrlCAndTheBreakStopTheLineEditor) {
     f.terminal.Type("x");  // answers the hold prompt
     bool returned = false;
     EXPECT_EQ(f.RunToEnd([&] {
-      EditLine(f.console);
+      f.console.ReadLine();
       returned = true;
     }),
               0);

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace talvexor {
 namespace {
@@ -128,14 +130,28 @@ bool IsWordByte(uint8_t b) {
   return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
 }
 
+/// Shows the cursor in a shape for as long as it lives; hides it at the end.
+class ShownCursor {
+ public:
+  ShownCursor(TextScreen& screen, CursorShape shape) : screen_(screen) {
+    screen_.set_cursor_shape(shape);
+  }
+  ~ShownCursor() { screen_.set_cursor_shape(CursorShape::kHidden); }
+  ShownCursor(const ShownCursor&) = delete;
+  ShownCursor& operator=(const ShownCursor&) = delete;
+
+ private:
+  TextScreen& screen_;
+};
+
 class LineEditor {
  public:
-  explicit LineEditor(Console& console)
-      : console_(console), screen_(console.screen()), width_(screen_.width()) {
+  LineEditor(TextScreen& screen, Keyboard& keyboard)
+      : screen_(screen), keyboard_(keyboard), width_(screen_.width()) {
     // A cursor in the pending-wrap state first moves to column 1 of the next row.
     if (screen_.pending_wrap()) {
       Glyph(' ');
-      console_.StepBack();
+      screen_.StepBack();
     }
     base_row_ = screen_.cursor_row();
     start_column_ = screen_.cursor_column();
@@ -147,32 +163,33 @@ class LineEditor {
     }
   }
 
-  std::string Run() {
+  EditedLine Run() {
     for (;;) {
-      if (group_length_ > 0 && !console_.KeystrokeWaiting()) PutGroup();
-      console_.ShowCursor(insert_mode_ ? CursorShape::kLowerHalf : CursorShape::kUnderline);
-      Keystroke key;
-      try {
-        key = console_.WaitForKeystroke();
-      } catch (...) {
-        console_.HideCursor();
-        throw;
+      if (group_length_ > 0 && !keyboard_.KeystrokeWaiting()) PutGroup();
+      std::optional<Keystroke> key;
+      {
+        const ShownCursor cursor(screen_,
+                                 insert_mode_ ? CursorShape::kLowerHalf : CursorShape::kUnderline);
+        key = keyboard_.WaitForKeystroke();
       }
-      console_.HideCursor();
+      if (!key) return {std::move(text_), LineEnding::kInputEnd};
 
-      const KeyRule rule = RuleOf(key);
+      const KeyRule rule = RuleOf(*key);
       if (rule.action == Action::kType) {
         if (group_length_ == kGroupSize) PutGroup();
-        group_[group_length_++] = key.character;
+        group_[group_length_++] = key->character;
         continue;
       }
       PutGroup();
       if (rule.insert_off) insert_mode_ = false;
-      if (rule.action == Action::kEnter) break;
+      if (rule.action == Action::kEnter) return {std::move(text_), LineEnding::kEnter};
+      if (rule.action == Action::kBreak) {
+        // The report stands just after the text: the cursor goes to its end first.
+        MoveTo(text_.size());
+        return {std::move(text_), LineEnding::kBreak};
+      }
       Perform(rule.action);
     }
-    if (console_.output_redirected()) console_.terminal().WriteOutput(text_);
-    return text_;
   }
 
  private:
@@ -248,18 +265,14 @@ class LineEditor {
         insert_mode_ = !insert_mode_;
         return;
       case Action::kSwitchKeyLine:
-        console_.SwitchKeyLine();
-        return;
-      case Action::kBreak:
-        // The report stands just after the text: the cursor goes to its end first.
-        MoveTo(length);
-        console_.BreakProgram();
+        screen_.SwitchKeyLine();
         return;
       case Action::kBell:
-        console_.Bell();
+        screen_.Bell();
         return;
       case Action::kType:
       case Action::kEnter:
+      case Action::kBreak:
       case Action::kNothing:
         return;
     }
@@ -281,13 +294,13 @@ class LineEditor {
     const size_t from = cursor_;
     if (insert_mode_) {
       if (old_length + n > kMaxLength) {
-        console_.Bell();
+        screen_.Bell();
         return;
       }
       text_.insert(from, bytes, n);
     } else {
       if (from + n > kMaxLength) {
-        console_.Bell();
+        screen_.Bell();
         return;
       }
       text_.replace(from, std::min(n, old_length - from), bytes, n);
@@ -353,12 +366,12 @@ class LineEditor {
   /// The glyph write, following the start cell up when the viewport scrolls.
   void Glyph(uint8_t glyph) {
     const uint64_t scrolls = screen_.scroll_count();
-    console_.WriteGlyph(glyph);
+    screen_.WriteGlyph(glyph);
     base_row_ -= static_cast<int>(screen_.scroll_count() - scrolls);
   }
 
-  Console& console_;
   TextScreen& screen_;
+  Keyboard& keyboard_;
   const int width_;
   std::string text_;
   size_t cursor_ = 0;
@@ -374,8 +387,8 @@ class LineEditor {
 
 }  // namespace
 
-std::string EditLine(Console& console) {
-  return LineEditor(console).Run();
+EditedLine EditLine(TextScreen& screen, Keyboard& keyboard) {
+  return LineEditor(screen, keyboard).Run();
 }
 
 }  // namespace talvexor

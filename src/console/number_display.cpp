@@ -7,12 +7,12 @@ void Console::WriteNumber(float value) {
   // The trailing blank belongs to the item, so FitCheck counts it.
   NumberText item = FormatNumber(value);
   item.chars[item.length++] = ' ';
-  WriteText(item.view());
+  writer_.WriteText(item.view());
 }
 
 void Console::WriteNumberLine(float value) {
   WriteNumber(value);
-  LineEnd();
+  writer_.LineEnd();
 }
 
 }  // namespace talvexor

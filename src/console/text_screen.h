@@ -68,6 +68,11 @@ class TextScreen {
   /// The flag for the function-key line on row R.
   bool key_line() const { return key_line_; }
   void set_key_line(bool on) { key_line_ = on; }
+  /// Flips the KeyLine flag and draws or blanks row R; the cursor stays where it is.
+  void SwitchKeyLine() {
+    key_line_ = !key_line_;
+    DrawBottomRow();
+  }
 
   /// Counts every scroll of the viewport, so that a caller can follow cells that move up.
   uint64_t scroll_count() const { return scroll_count_; }

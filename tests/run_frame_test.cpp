@@ -71,10 +71,10 @@ TEST(Report, CollectedOutputIsWrittenOutBeforeTheReport) {
   const Case cases[] = {
       {"error",
        [](Console& c) {
-         c.RaiseError(11, ErrorAddress{0x0001, 0x03AD});
+         c.frame().RaiseError(11, ErrorAddress{0x0001, 0x03AD});
        },
        "\r\nDivision by zero in module TALVEXOR at address 0001:03AD\r\n"},
-      {"break", [](Console& c) { c.BreakProgram(); }, "*Break*"},
+      {"break", [](Console& c) { c.frame().BreakProgram(); }, "*Break*"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,22 +98,22 @@ TEST(Report, AddressIsTheOffsetOfTheReturnPointInTheImage) {
 
 TEST(Report, FormatOfSegmentAndOffset) {
   ConsoleFixture f(80, 25, false, true);
-  f.RunToEnd([&] { f.console.RaiseError(11, ErrorAddress{0x0001, 0x03AD}); });
+  f.RunToEnd([&] { f.console.frame().RaiseError(11, ErrorAddress{0x0001, 0x03AD}); });
   EXPECT_EQ(f.terminal.output, "\r\nDivision by zero in module TALVEXOR at address 0001:03AD\r\n");
 }
 
 TEST(Report, ErrorWithoutTextIsUnprintable) {
   ConsoleFixture f(80, 25, false, true);
-  f.RunToEnd([&] { f.console.RaiseError(200, ErrorAddress{0xBEEF, 0x0A0B}); });
+  f.RunToEnd([&] { f.console.frame().RaiseError(200, ErrorAddress{0xBEEF, 0x0A0B}); });
   EXPECT_EQ(f.terminal.output, "\r\nUnprintable error in module TALVEXOR at address BEEF:0A0B\r\n");
 }
 
 TEST(Break, WritesBreakAtTheCursorThenPrompt) {
   ConsoleFixture f;
   f.console.SetCursor(17, 46);
-  f.console.WriteBytes("123");
+  f.console.writer().WriteBytes("123");
   f.terminal.Type("k");
-  const int status = f.RunToEnd([&] { f.console.BreakProgram(); });
+  const int status = f.RunToEnd([&] { f.console.frame().BreakProgram(); });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(f.console.error_code(), 0x800D);
   const TextScreen& s = f.console.screen();
@@ -125,7 +125,7 @@ TEST(Break, WritesBreakAtTheCursorThenPrompt) {
 
 TEST(Break, WithRedirectedOutputGoesToTheFileWithoutPrompt) {
   ConsoleFixture f(80, 25, false, true);
-  f.RunToEnd([&] { f.console.BreakProgram(); });
+  f.RunToEnd([&] { f.console.frame().BreakProgram(); });
   EXPECT_EQ(f.terminal.output, "*Break*");
 }
 
@@ -147,7 +147,7 @@ TEST(End, ReportOnBottomRowScrollsWholeScreenAndCursorStaysOnViewportBottom) {
   for (int row = 1; row <= 25; ++row) f.console.screen().at(row, 60).glyph = 'a' + row % 26;
   f.console.SetCursor(24, 1);
   f.terminal.Type(" ");
-  f.RunToEnd([&] { f.console.RaiseError(6, ErrorAddress{0, 0x10}); });
+  f.RunToEnd([&] { f.console.frame().RaiseError(6, ErrorAddress{0, 0x10}); });
   const TextScreen& s = *f.terminal.restored_screen;
   // Report on row 25, then the prompt's line ends scroll the whole screen twice more.
   EXPECT_EQ(s.RowText(22).substr(0, 8), "Overflow");

@@ -1,12 +1,21 @@
 // Start, end and fatal errors: the frame around the converter.
+#include "console/run_frame.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
-#include "console/console.h"
+#include "console/extended.h"
+#include "console/messages.h"
 #include "machine/code_address.h"
 
 namespace talvexor {
 namespace {
+
+/// What TerminateProgram unwinds the stack with, to Run: only the frame knows its type.
+struct RunEnded {
+  int status;
+};
 
 // The busy count-down of the hold prompt: 200 rounds of 1000 steps.
 void HoldPause() {
@@ -30,11 +39,11 @@ ErrorAddress ErrorAddressOf(const void* return_point) {
 // left of the start is the run-wide floating-point setting. Standard input and output were
 // looked at when the console was made, and the terminal's raw mode keeps the break keys from
 // stopping the program by themselves.
-void Console::StartProgram() {
+void RunFrame::StartProgram() {
   SetFloatControlWord();
 }
 
-int Console::Run(const std::function<void()>& main_routine) {
+int RunFrame::Run(const std::function<void()>& main_routine) {
   try {
     StartProgram();
     try {
@@ -43,17 +52,17 @@ int Console::Run(const std::function<void()>& main_routine) {
       RaiseError(trap.error, ErrorAddressOf(trap.return_point));
     }
     EndProgram();
-  } catch (const ProgramExit& exit) {
-    return exit.status;
+  } catch (const RunEnded& ended) {
+    return ended.status;
   }
 }
 
-void Console::EndProgram() {
+void RunFrame::EndProgram() {
   error_code_ = 0;
   TerminateProgram();
 }
 
-void Console::TerminateProgram() {
+void RunFrame::TerminateProgram() {
   if (!terminated_) {
     terminated_ = true;
     if (error_code_ < message::kRequiresVersion) {
@@ -64,10 +73,10 @@ void Console::TerminateProgram() {
       terminal_.Restore(screen_);
     }
   }
-  throw ProgramExit{0};
+  throw RunEnded{0};
 }
 
-void Console::RaiseError(uint16_t error, ErrorAddress address) {
+void RunFrame::RaiseError(uint16_t error, ErrorAddress address) {
   terminal_.FlushOutput();  // what was written before the fault is out, whatever follows
   error_code_ = error;
   SetFloatControlWord();
@@ -84,7 +93,7 @@ void Console::RaiseError(uint16_t error, ErrorAddress address) {
   TerminateProgram();
 }
 
-void Console::BreakProgram() {
+void RunFrame::BreakProgram() {
   terminal_.FlushOutput();
   terminal_.DiscardKeystrokes();
   error_code_ = message::kBreak;
@@ -92,7 +101,7 @@ void Console::BreakProgram() {
   TerminateProgram();
 }
 
-void Console::HoldPrompt() {
+void RunFrame::HoldPrompt() {
   terminal_.FlushOutput();
   if (input_redirected_ || output_redirected_) return;
   ReportLineEnd();
@@ -104,14 +113,14 @@ void Console::HoldPrompt() {
   ReportLineEnd();
 }
 
-void Console::WriteMessage(uint16_t code) {
+void RunFrame::WriteMessage(uint16_t code) {
   WriteReportBytes(MessageText(code));
 }
 
 // Output of the operating system, not of the console writer: to standard output when it is
 // redirected, otherwise onto the screen at the screen cursor, wrapping at once after column W
 // and scrolling the whole screen below row R.
-void Console::WriteReportBytes(std::string_view bytes) {
+void RunFrame::WriteReportBytes(std::string_view bytes) {
   if (output_redirected_) {
     terminal_.WriteOutput(bytes);
     return;
@@ -155,7 +164,7 @@ void Console::WriteReportBytes(std::string_view bytes) {
 
 // A report's line end: CR LF as output of the operating system, and the console's own cursor
 // to column 1 of the next row, never below the bottom row of the viewport.
-void Console::ReportLineEnd() {
+void RunFrame::ReportLineEnd() {
   WriteReportBytes("\r\n");
   if (output_redirected_) return;
   const int row = screen_.cursor_row();

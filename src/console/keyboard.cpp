@@ -1,0 +1,65 @@
+#include "console/keyboard.h"
+
+namespace talvexor {
+
+std::optional<uint8_t> Keyboard::ReadInputByte() {
+  // A read that has to wait (a pipe whose writer is still busy) shows the screen first, as a
+  // wait for a key does.
+  if (!terminal_.InputByteWaiting()) terminal_.Present(screen_);
+  return terminal_.ReadInputByte();
+}
+
+std::optional<KeyString> Keyboard::Poll() {
+  if (input_redirected_) {
+    const std::optional<uint8_t> byte = ReadInputByte();
+    if (!byte) return std::nullopt;
+    return KeyString::Character(*byte);
+  }
+  if (!terminal_.KeystrokeWaiting()) return KeyString();
+  const std::optional<Keystroke> keystroke = terminal_.ReadKeystroke();
+  if (!keystroke) return std::nullopt;
+  return KeyStringOf(*keystroke);
+}
+
+void Keyboard::IdleUntilInput() {
+  if (input_redirected_) return;  // the poll itself waits for the next byte, screen shown
+  terminal_.Present(screen_);
+  terminal_.AwaitInput();
+}
+
+bool Keyboard::KeystrokeWaiting() {
+  if (input_redirected_) return false;
+  return terminal_.KeystrokeWaiting();
+}
+
+std::optional<Keystroke> Keyboard::WaitForKeystroke() {
+  if (input_redirected_) {
+    // A line of a file ends in LF, CR or CR LF: each of them ends the typed line.
+    for (;;) {
+      const std::optional<uint8_t> byte = ReadInputByte();
+      if (!byte) return std::nullopt;
+      const bool after_cr = previous_input_cr_;
+      previous_input_cr_ = *byte == 0x0D;
+      if (*byte == 0x0A) {
+        if (after_cr) continue;
+        return Keystroke{0x0D, scan::kEnter};
+      }
+      if (*byte == 0xFD) continue;
+      return Keystroke{*byte, 0};
+    }
+  }
+  for (;;) {
+    // A keystroke already waiting is taken without a frame: the screen is brought up to date
+    // only before a read that may really wait.
+    if (!terminal_.KeystrokeWaiting()) terminal_.Present(screen_);
+    const std::optional<Keystroke> keystroke = terminal_.ReadKeystroke();
+    if (!keystroke) return std::nullopt;
+    if (keystroke->character == 0 && keystroke->scan == 0) return Keystroke{0x03, 0};  // Ctrl+Break
+    const KeyString key = KeyStringOf(*keystroke);
+    if (key.empty()) continue;
+    if (key.size() == 2) return Keystroke{0, key[1]};
+    return *keystroke;
+  }
+}
+
+}  // namespace talvexor

@@ -1,0 +1,47 @@
+// The keyboard: the poll, the wait for a keystroke and the keystrokes typed ahead, from the
+// terminal's keys or from redirected standard input.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "console/keystroke.h"
+#include "console/terminal.h"
+#include "console/text_screen.h"
+
+namespace talvexor {
+
+class Keyboard {
+ public:
+  /// `screen` is what the terminal is brought up to date with before a read that may wait.
+  Keyboard(Terminal& terminal, const TextScreen& screen, bool input_redirected)
+      : terminal_(terminal), screen_(screen), input_redirected_(input_redirected) {}
+
+  /// Takes at most one keystroke and gives its KeyString; never waits for one to arrive, except
+  /// for the next byte of redirected standard input. Empty when the input has ended (the
+  /// keyboard gone, or the end of redirected input).
+  std::optional<KeyString> Poll();
+  /// Gives the processor up until a keystroke may be waiting, the screen shown first; the poll
+  /// loops call it between empty polls so that a wait uses no processor time.
+  void IdleUntilInput();
+  /// True when a keystroke is waiting (for gathering the characters typed ahead).
+  bool KeystrokeWaiting();
+  /// Waits for a keystroke that the poll would not report as empty; Ctrl+Break arrives as
+  /// Ctrl+C (character 0x03). Redirected standard input gives its bytes as characters, each of
+  /// its line ends as Enter. Empty when the input has ended.
+  std::optional<Keystroke> WaitForKeystroke();
+
+  bool input_redirected() const { return input_redirected_; }
+
+ private:
+  /// The next byte of redirected standard input; the screen is shown first when it must wait.
+  std::optional<uint8_t> ReadInputByte();
+
+  Terminal& terminal_;
+  const TextScreen& screen_;
+  bool input_redirected_;
+  /// Redirected standard input: the last byte was a CR (an LF after it ends no second line).
+  bool previous_input_cr_ = false;
+};
+
+}  // namespace talvexor

@@ -1,0 +1,107 @@
+#include "console/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_terminal.h"
+
+namespace talvexor {
+namespace {
+
+using testing::FakeTerminal;
+
+/// A keyboard over a fake terminal, with a screen for the terminal to show.
+struct KeyboardFixture {
+  explicit KeyboardFixture(bool input_redirected = false)
+      : keyboard(terminal, screen, input_redirected) {}
+  FakeTerminal terminal;
+  TextScreen screen{80, 25};
+  Keyboard keyboard;
+};
+
+// A read of redirected input that has to wait shows the screen first (a pipe whose writer is
+// slow must not leave the terminal blank); a read that does not wait draws nothing. The same
+// for the poll and for the wait for a keystroke; the end of the input is the end of both.
+TEST(KeyboardRedirected, ScreenShownBeforeEveryReadThatWaits) {
+  for (const bool poll : {true, false}) {
+    SCOPED_TRACE(poll ? "Poll" : "WaitForKeystroke");
+    KeyboardFixture f(true);
+    f.terminal.input = {'a', 'b', 'c', 'd'};
+    f.terminal.input_arrived = 2;  // 'c' and 'd' each arrive after a wait
+    std::string seen;
+    std::vector<int> presents_at_reads;
+    for (;;) {
+      presents_at_reads.push_back(f.terminal.presents);
+      if (poll) {
+        const std::optional<KeyString> key = f.keyboard.Poll();
+        if (!key) break;
+        seen += key->bytes();
+      } else {
+        const std::optional<Keystroke> key = f.keyboard.WaitForKeystroke();
+        if (!key) break;
+        seen += static_cast<char>(key->character);
+      }
+    }
+    EXPECT_EQ(seen, "abcd");
+    EXPECT_EQ(presents_at_reads, (std::vector<int>{0, 0, 0, 1, 2}));
+    EXPECT_EQ(f.terminal.presents_at_input_waits, (std::vector<int>{1, 2}));
+  }
+}
+
+TEST(KeyboardWait, SkipsKeysWithoutCodeAndDeliversCtrlBreakAsCtrlC) {
+  KeyboardFixture f;
+  f.terminal.keys = {{0, 0x9B}, {0xFD, 0}, {0, 0}, {0xE0, 0x4B}, {'a', 0}};
+  EXPECT_EQ(f.keyboard.WaitForKeystroke(), (Keystroke{0x03, 0}));
+  EXPECT_EQ(f.keyboard.WaitForKeystroke(), (Keystroke{0, 0x4B}));
+  EXPECT_EQ(f.keyboard.WaitForKeystroke(), (Keystroke{'a', 0}));
+  EXPECT_FALSE(f.terminal.waited_past_script);
+  EXPECT_EQ(f.keyboard.WaitForKeystroke(), std::nullopt);  // the keyboard has gone
+  EXPECT_TRUE(f.terminal.waited_past_script);
+}
+
+TEST(KeyboardWait, RedirectedInputEndsLinesAtLfCrOrCrLf) {
+  KeyboardFixture f(true);
+  for (char c : std::string("a\nb\r\nc\r")) f.terminal.input.push_back(static_cast<uint8_t>(c));
+  std::string seen;
+  while (const std::optional<Keystroke> key = f.keyboard.WaitForKeystroke()) {
+    seen += static_cast<char>(key->character);
+  }
+  EXPECT_EQ(seen, "a\rb\rc\r");
+}
+
+// The poll never waits at the keyboard: empty while nothing is waiting (and the screen is
+// shown only by the idle wait), the keystroke's KeyString when one is, nothing once the
+// keyboard has gone.
+TEST(KeyboardPoll, EmptyUntilAKeyArrivesAndNothingOnceTheKeyboardIsGone) {
+  KeyboardFixture f;
+  EXPECT_EQ(f.keyboard.Poll(), KeyString());
+  EXPECT_EQ(f.terminal.presents, 0);
+  f.terminal.Press(0x3B);
+  EXPECT_EQ(f.keyboard.Poll(), KeyString::Extended(0x3B));
+  EXPECT_EQ(f.keyboard.Poll(), KeyString());
+  f.keyboard.IdleUntilInput();
+  EXPECT_EQ(f.terminal.presents, 1);
+  EXPECT_TRUE(f.terminal.waited_past_script);
+  EXPECT_EQ(f.keyboard.Poll(), std::nullopt);
+}
+
+// With standard input redirected, nothing is ever typed ahead and the idle wait returns at
+// once: the poll itself waits for the next byte.
+TEST(KeyboardPoll, RedirectedInputHasNoTypeAheadAndNoIdleWait) {
+  KeyboardFixture f(true);
+  f.terminal.Press(0x3B);  // keys of the keyboard are never read
+  f.terminal.input = {'7'};
+  EXPECT_FALSE(f.keyboard.KeystrokeWaiting());
+  f.keyboard.IdleUntilInput();
+  EXPECT_EQ(f.terminal.presents, 0);
+  EXPECT_FALSE(f.terminal.waited_past_script);
+  EXPECT_EQ(f.keyboard.Poll(), KeyString::Character('7'));
+  EXPECT_EQ(f.keyboard.Poll(), std::nullopt);
+  EXPECT_EQ(f.terminal.keys.size(), 1u);
+}
+
+}  // namespace
+}  // namespace talvexor
