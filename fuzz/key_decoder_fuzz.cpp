@@ -27,7 +27,10 @@ void Check(bool condition) {
 
 bool Same(const Decoded& a, const Decoded& b) {
   return a.status == b.status && a.length == b.length &&
-         (a.status != DecodeStatus::kKeystroke || a.keystroke == b.keystroke);
+         (a.status != DecodeStatus::kKeystroke || a.keystroke == b.keystroke) &&
+         (a.status != DecodeStatus::kReply ||
+          (a.reply.kind == b.reply.kind && a.reply.cursor_style == b.reply.cursor_style &&
+           a.reply.colour == b.reply.colour));
 }
 
 // Decodes from `position` up to `received` bytes of `all`; returns the new position.
@@ -44,6 +47,11 @@ size_t Drain(std::string_view all, size_t position, size_t received, bool timed_
     }
     Check(d.length >= 1);
     Check(d.length <= pending.size());
+    // A colour named in an answer lies inside the answer.
+    if (d.status == DecodeStatus::kReply && !d.reply.colour.empty()) {
+      Check(d.reply.colour.data() >= pending.data() &&
+            d.reply.colour.data() + d.reply.colour.size() <= pending.data() + d.length);
+    }
     if (!timed_out) {
       // Bytes that arrive later never change a result already given.
       Check(Same(d, DecodeKey(all.substr(position), false, options)));

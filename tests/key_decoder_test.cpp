@@ -145,10 +145,11 @@ TEST(KeyDecoderErase, BackspaceFollowsTheEraseCharacter) {
       {0x7F, "\010", kBackspace},
       {0x08, "\010", kBackspace},
       {0x08, "\177", kCtrlBackspace},
-      {0x00, "\177", kBackspace},      // no erase character set: DEL is
-                                       // Backspace
-      {0x7F, "\033\177", Code(0x0E)},  // Alt+Backspace
-      {0x08, "\033\010", Code(0x0E)},
+      {0x00, "\177", kBackspace},         // no erase character set: DEL is
+                                          // Backspace
+      {0x7F, "\033[127;3u", Code(0x0E)},  // Alt+Backspace
+      {0x08, "\033[127;3u", Code(0x0E)},
+      {0x08, "\033[127u", kBackspace},  // the Backspace key named as such
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "erase " << int{c.erase} << ": " << Hex(c.bytes));
@@ -216,8 +217,6 @@ std::vector<Row> FunctionKeyRows() {
     // rxvt: Ctrl with '^', Shift with '$' (F11, F12) or the codes 25..34 (F3..F10), Ctrl+Shift
     // with '^' on those codes or '@', and Alt as ESC before the sequence.
     add("rxvt Ctrl+" + f, "\033[" + code + "^", kCtrlF[n]);
-    add("rxvt Alt+" + f, "\033\033[" + code + "~", kAltF[n]);
-    add("rxvt Alt+Ctrl+" + f, "\033\033[" + code + "^", kAltF[n]);
     add("rxvt Shift " + f + " with $", "\033[" + code + "$", kShiftF[n]);
     add("rxvt Ctrl+Shift " + f + " with @", "\033[" + code + "@", kCtrlF[n]);
   }
@@ -235,10 +234,7 @@ std::vector<Row> FunctionKeyRows() {
   for (int n = 0; n < 5; ++n) {
     const char letter = static_cast<char>('A' + n);
     add("Linux F" + std::to_string(n + 1), std::string("\033[[") + letter, kF[n]);
-    add("Linux Alt+F" + std::to_string(n + 1), std::string("\033\033[[") + letter, kAltF[n]);
   }
-  // Alt as an ESC before the SS3 form (tmux and screen with some outer terminals).
-  add("ESC-prefixed Alt+F1", "\033\033OP", kAltF[0]);
   return rows;
 }
 
@@ -338,7 +334,7 @@ TEST(KeyDecoderCursorKeys, KeysWithoutACodeAreDroppedByThePoll) {
       {"Ctrl+Up", "\033[1;5A"},       {"Ctrl+Down", "\033[1;5B"},
       {"Alt+Left", "\033[1;3D"},      {"Alt+Home", "\033[1;3H"},
       {"Alt+PgUp", "\033[5;3~"},      {"Ctrl+Del", "\033[3;5~"},
-      {"Ctrl+Ins", "\033[2;5~"},      {"rxvt Alt+Up", "\033\033[A"},
+      {"Ctrl+Ins", "\033[2;5~"},      {"Alt+Down", "\033[1;3B"},
       {"rxvt Ctrl+Del", "\033[3^"},   {"Ctrl+Shift+Tab", "\033[1;5Z"},
       {"Alt+Shift+Tab", "\033[1;3Z"}, {"Alt+keypad Enter", "\033O3M"},
   };
@@ -364,56 +360,89 @@ TEST(KeyDecoderCursorKeys, KeypadCentreIsIgnored) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Alt with a letter or a digit: ESC and the key.
+// Alt with a letter or a digit, where the terminal says Alt: the CSI u form (CSI key ; 3 u) and
+// xterm's modifyOtherKeys form (CSI 27 ; 3 ; key ~).
 
 std::vector<Row> AltKeyRows() {
   std::vector<Row> rows;
-  auto add = [&](char c, uint8_t scan) {
-    rows.push_back({std::string("Alt+") + c, std::string("\033") + c, Code(scan)});
+  auto add = [&](const std::string& name, int key, uint8_t scan) {
+    const std::string code = std::to_string(key);
+    rows.push_back({"CSI u Alt+" + name, "\033[" + code + ";3u", Code(scan)});
+    rows.push_back({"modifyOtherKeys Alt+" + name, "\033[27;3;" + code + "~", Code(scan)});
   };
   // The letter keys' scan codes by keyboard row: Q..P, A..L, Z..M.
   const std::pair<const char*, uint8_t> keyboard_rows[] = {
       {"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}};
   for (const auto& [letters, first] : keyboard_rows) {
     for (int i = 0; letters[i] != '\0'; ++i) {
-      add(letters[i], static_cast<uint8_t>(first + i));
-      add(static_cast<char>(letters[i] - 'a' + 'A'), static_cast<uint8_t>(first + i));
+      const char lower = letters[i];
+      const char upper = static_cast<char>(lower - 'a' + 'A');
+      add(std::string(1, lower), lower, static_cast<uint8_t>(first + i));
+      add(std::string(1, upper), upper, static_cast<uint8_t>(first + i));
     }
   }
   const char* digits = "1234567890-=";
-  for (int i = 0; i < 12; ++i) add(digits[i], static_cast<uint8_t>(120 + i));
-  rows.push_back({"Alt+Esc", "\033\033", Code(0x01)});
-  rows.push_back({"Alt+Enter", "\033\r", Code(0x1C)});
-  rows.push_back({"Alt+Tab", "\033\t", Code(0xA5)});
+  for (int i = 0; i < 12; ++i) {
+    add(std::string(1, digits[i]), digits[i], static_cast<uint8_t>(120 + i));
+  }
+  add("Esc", 27, 0x01);
+  add("Enter", 13, 0x1C);
+  add("Tab", 9, 0xA5);
+  add("Backspace", 127, 0x0E);
+  // Meta counts as Alt, and Alt wins over Ctrl and Shift; the lock keys change nothing.
+  rows.push_back({"CSI u Meta+x", "\033[120;9u", Code(0x2D)});
+  rows.push_back({"CSI u Ctrl+Alt+x", "\033[120;7u", Code(0x2D)});
+  rows.push_back({"CSI u Alt+x with Caps Lock and Num Lock", "\033[120;195u", Code(0x2D)});
   return rows;
 }
 
 TEST(KeyDecoderAlt, LettersAndDigits) {
-  for (const Row& row : AltKeyRows()) {
-    SCOPED_TRACE(::testing::Message() << row.key << ": " << Hex(row.bytes));
-    // ESC O (Alt+Shift+O) and ESC ESC (Alt+Esc) could still become a sequence: they need the
-    // timeout. Everything else is decoded at once.
-    const bool introducer = row.bytes == "\033O" || row.bytes == "\033\033";
-    if (introducer) {
-      EXPECT_EQ(DecodeKey(row.bytes, false, {}).status, DecodeStatus::kNeedMore);
-    }
-    const Decoded d = DecodeKey(row.bytes, introducer, {});
-    ASSERT_EQ(d.status, DecodeStatus::kKeystroke);
-    EXPECT_EQ(d.length, row.bytes.size());
-    EXPECT_EQ(d.keystroke, row.expected);
-  }
+  ExpectKeystrokes(AltKeyRows());
+}
+
+// The same forms without Alt: the character keys with Ctrl or Shift, as the keyboard gives them.
+TEST(KeyDecoderAlt, CharacterKeysWithoutAlt) {
+  const Row rows[] = {
+      {"CSI u a", "\033[97u", Char('a')},
+      {"CSI u Shift+a", "\033[97;2u", Char('A')},
+      {"modifyOtherKeys Shift+a", "\033[27;2;65~", Char('A')},
+      {"CSI u Ctrl+a", "\033[97;5u", Char(0x01)},
+      {"modifyOtherKeys Ctrl+a", "\033[27;5;97~", Char(0x01)},
+      {"CSI u Ctrl+Shift+a", "\033[97;6u", Char(0x01)},
+      {"CSI u Ctrl+h is Backspace", "\033[104;5u", kBackspace},
+      {"CSI u Ctrl+m is Enter", "\033[109;5u", kEnter},
+      {"CSI u Ctrl+[ is Escape", "\033[91;5u", kEscape},
+      {"CSI u Ctrl+2", "\033[50;5u", Code(3)},
+      {"CSI u Ctrl+]", "\033[93;5u", Char(0x1D)},
+      {"CSI u Ctrl+\\", "\033[92;5u", Char(0x1C)},
+      {"CSI u Ctrl+6", "\033[54;5u", Char(0x1E)},
+      {"CSI u Ctrl+minus", "\033[45;5u", Char(0x1F)},
+      {"CSI u Escape", "\033[27u", kEscape},
+      {"CSI u Enter", "\033[13u", kEnter},
+      {"CSI u Ctrl+Enter", "\033[13;5u", {0x0A, 0x1C}},
+      {"CSI u Tab", "\033[9u", kTab},
+      {"CSI u Shift+Tab", "\033[9;2u", Code(0x0F)},
+      {"CSI u Ctrl+Backspace", "\033[127;5u", kCtrlBackspace},
+      {"CSI u e acute", "\033[233u", Char(0x82)},
+      {"CSI u digit", "\033[57u", Char('9')},
+  };
+  ExpectKeystrokes({std::begin(rows), std::end(rows)});
 }
 
 // Alt with a letter reaches the line editor as the bell key it is, never as a typed letter.
 TEST(KeyDecoderAlt, AltLetterIsAKeyCodeNotACharacter) {
-  const Decoded d = DecodeKey("\033x", false, {});
+  const Decoded d = DecodeKey("\033[120;3u", false, {});
   ASSERT_EQ(d.status, DecodeStatus::kKeystroke);
   EXPECT_EQ(KeyStringOf(d.keystroke), KeyString::Extended(0x2D));
 }
 
-// Alt with a key that has no Alt code, or with a character beyond ASCII, is consumed whole.
+// Alt with a key that has no Alt code, or with a character beyond ASCII, and keys that have no
+// keystroke at all (Ctrl+1, the CSI u codes of keys without a character, unknown modifiers),
+// are consumed whole.
 TEST(KeyDecoderAlt, AltWithOtherCharactersIsConsumed) {
-  for (const std::string bytes : {"\033 ", "\033!", "\033\303\251", "\033\342\226\221"}) {
+  for (const std::string bytes :
+       {"\033[32;3u", "\033[33;3u", "\033[233;3u", "\033[9617;3u", "\033[27;3;233~", "\033[49;5u",
+        "\033[57399u", "\033[97;17u", "\033[97;3:1u"}) {
     SCOPED_TRACE(Hex(bytes));
     const Decoded d = DecodeKey(bytes, false, {});
     EXPECT_NE(d.status, DecodeStatus::kNeedMore);
@@ -440,15 +469,76 @@ TEST(KeyDecoderEscape, LoneEscapeIsEscapeOnlyAfterTheTimeout) {
   EXPECT_LT(kEscapeTimeoutMs, 100);
 }
 
-// ESC before a whole sequence is Alt with that key.
-TEST(KeyDecoderEscape, EscapeBeforeASequenceIsAlt) {
-  // Escape pressed, then Up: two ESCs, then the rest of the sequence.
-  const std::string bytes = "\033\033[A";
-  const Decoded d = DecodeKey(bytes, false, {});
-  ASSERT_EQ(d.status, DecodeStatus::kKeystroke);
-  EXPECT_EQ(d.length, bytes.size());
-  // The keyboard cannot tell Escape-then-Up from Alt+Up here; either way it has no KeyString.
-  EXPECT_TRUE(KeyStringOf(d.keystroke).empty());
+// Every keystroke of `bytes` as the terminal layer takes them: without the timeout while the
+// decoder can decide, then with it for what is left.
+std::vector<Keystroke> DecodeAll(std::string_view bytes, const KeyDecoderOptions& options = {}) {
+  std::vector<Keystroke> keys;
+  while (!bytes.empty()) {
+    Decoded d = DecodeKey(bytes, false, options);
+    if (d.status == DecodeStatus::kNeedMore) d = DecodeKey(bytes, true, options);
+    if (d.status == DecodeStatus::kKeystroke) keys.push_back(d.keystroke);
+    if (d.length == 0) break;
+    bytes.remove_prefix(d.length);
+  }
+  return keys;
+}
+
+// Escape typed just before another key arrives with it in one read when a multiplexer holds
+// the Escape back, in the same bytes as Alt with that key in terminals that send Alt as ESC:
+// both keys are kept.
+TEST(KeyDecoderEscape, EscapeBeforeAKeyIsEscapeThenTheKey) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<Keystroke> keys;
+  };
+  const Case cases[] = {
+      {"Esc 9", "\0339", {kEscape, Char('9')}},
+      {"Esc 9 typed with more", "\033912", {kEscape, Char('9'), Char('1'), Char('2')}},
+      {"Esc a", "\033a", {kEscape, Char('a')}},
+      {"Esc X", "\033X", {kEscape, Char('X')}},
+      {"Esc minus", "\033-", {kEscape, Char('-')}},
+      {"Esc space", "\033 ", {kEscape, Char(' ')}},
+      {"Esc Enter", "\033\r", {kEscape, kEnter}},
+      {"Esc Tab", "\033\t", {kEscape, kTab}},
+      {"Esc Backspace", "\033\177", {kEscape, kBackspace}},
+      {"Esc Ctrl+U", "\033\025", {kEscape, Char(0x15)}},
+      {"Esc e acute", "\033\303\251", {kEscape, Char(0x82)}},
+      {"Esc F1", "\033\033OP", {kEscape, Code(kF[0])}},
+      {"Esc F1 (rxvt)", "\033\033[11~", {kEscape, Code(kF[0])}},
+      {"Esc Ctrl+F1 (rxvt)", "\033\033[11^", {kEscape, Code(kCtrlF[0])}},
+      {"Esc F2 (Linux console)", "\033\033[[B", {kEscape, Code(kF[1])}},
+      {"Esc Up", "\033\033[A", {kEscape, Code(kUp)}},
+      {"Esc Esc", "\033\033", {kEscape, kEscape}},
+      {"Esc Esc Esc F3", "\033\033\033OR", {kEscape, kEscape, Code(kF[2])}},
+      {"Esc [ then a key", "\033[\001", {kEscape, Char('['), Char(0x01)}},
+      {"Esc [ alone", "\033[", {kEscape, Char('[')}},
+      {"Esc O alone", "\033O", {kEscape, Char('O')}},
+      {"Esc P 9", "\033P9", {kEscape, Char('P'), Char('9')}},
+      {"Esc P x", "\033Px", {kEscape, Char('P'), Char('x')}},
+      {"Esc ] 1", "\033]1", {kEscape, Char(']'), Char('1')}},
+      {"Esc ] 1 Enter", "\033]1\r", {kEscape, Char(']'), Char('1'), kEnter}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << ": " << Hex(c.bytes));
+    EXPECT_EQ(DecodeAll(c.bytes), c.keys);
+  }
+  // In a terminal that is not UTF-8 as well.
+  KeyDecoderOptions latin1;
+  latin1.utf8 = false;
+  EXPECT_EQ(DecodeAll("\0339\033\351", latin1),
+            (std::vector<Keystroke>{kEscape, Char('9'), kEscape, Char(0x82)}));
+}
+
+// Escape before a byte that starts no sequence is Escape at once: it waits for no timeout.
+TEST(KeyDecoderEscape, EscapeBeforeAKeyNeedsNoTimeout) {
+  for (const std::string bytes : {"\0339", "\033\033", "\033\033OP", "\033\r", "\033Px"}) {
+    SCOPED_TRACE(Hex(bytes));
+    const Decoded d = DecodeKey(bytes, false, {});
+    ASSERT_EQ(d.status, DecodeStatus::kKeystroke);
+    EXPECT_EQ(d.keystroke, kEscape);
+    EXPECT_EQ(d.length, 1u);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -480,8 +570,8 @@ TEST(KeyDecoderIncomplete, EveryProperPrefixNeedsMore) {
   }
 }
 
-// What a prefix stands for once nothing more has come: ESC is Escape, ESC ESC is Alt+Esc,
-// ESC [ and ESC O are Alt+[ and Alt+O; anything longer is dropped whole.
+// What a prefix stands for once nothing more has come: ESC, ESC [ and ESC O are Escape (and the
+// '[' or 'O' a key of its own); anything longer is dropped whole.
 TEST(KeyDecoderIncomplete, TimeoutResolvesEveryPrefix) {
   for (const std::string& form : AllMultiByteForms()) {
     for (size_t n = 1; n < form.size(); ++n) {
@@ -489,22 +579,10 @@ TEST(KeyDecoderIncomplete, TimeoutResolvesEveryPrefix) {
       SCOPED_TRACE(::testing::Message() << Hex(prefix) << "of " << Hex(form));
       const Decoded d = DecodeKey(prefix, true, {});
       ASSERT_NE(d.status, DecodeStatus::kNeedMore);
-      if (prefix == "\033") {
+      if (prefix == "\033" || prefix == "\033[" || prefix == "\033O") {
+        EXPECT_EQ(d.status, DecodeStatus::kKeystroke);
         EXPECT_EQ(d.keystroke, kEscape);
         EXPECT_EQ(d.length, 1u);
-      } else if (prefix == "\033\033" || prefix == "\033\033[" || prefix == "\033\033O") {
-        // Alt+Esc; a '[' or 'O' after it is a key of its own.
-        EXPECT_EQ(d.status, DecodeStatus::kKeystroke);
-        EXPECT_EQ(d.keystroke, Code(0x01));
-        EXPECT_EQ(d.length, 2u);
-      } else if (prefix == "\033[") {
-        EXPECT_EQ(d.status, DecodeStatus::kKeystroke);
-        EXPECT_EQ(d.keystroke, Code(0x1A));
-        EXPECT_EQ(d.length, 2u);
-      } else if (prefix == "\033O") {
-        EXPECT_EQ(d.status, DecodeStatus::kKeystroke);
-        EXPECT_EQ(d.keystroke, Code(0x18));
-        EXPECT_EQ(d.length, 2u);
       } else {
         EXPECT_EQ(d.status, DecodeStatus::kIgnored);
         EXPECT_EQ(d.length, prefix.size());
@@ -563,10 +641,10 @@ TEST(KeyDecoderUnknown, CompleteUnknownSequencesAreConsumedWhole) {
       {"focus in", "\033[I"},
       {"focus out", "\033[O"},
       {"cursor position report", "\033[12;40R"},
-      {"device attributes", "\033[?1;2c"},
+      {"secondary device attributes", "\033[>0;276;0c"},
       {"SGR mouse", "\033[<0;10;5M"},
       {"X10 mouse", "\033[M !!"},
-      {"CSI u key", "\033[97;5u"},
+      {"CSI u key without a character", "\033[57399u"},
       {"mode report", "\033[1;2$y"},
       {"unknown tilde code", "\033[99~"},
       {"three numbers", "\033[5;5;5~"},
@@ -588,11 +666,11 @@ TEST(KeyDecoderUnknown, BrokenSequenceLeavesTheNextByte) {
   const Decoded d = DecodeKey("\033[1;5\rA", false, {});
   EXPECT_EQ(d.status, DecodeStatus::kIgnored);
   EXPECT_EQ(d.length, 5u);
-  // ESC [ before a byte that starts no sequence is Alt+[.
-  const Decoded alt = DecodeKey("\033[\001", false, {});
-  EXPECT_EQ(alt.status, DecodeStatus::kKeystroke);
-  EXPECT_EQ(alt.keystroke, Code(0x1A));
-  EXPECT_EQ(alt.length, 2u);
+  // ESC [ before a byte that starts no sequence is Escape; the '[' is a key of its own.
+  const Decoded escape = DecodeKey("\033[\001", false, {});
+  EXPECT_EQ(escape.status, DecodeStatus::kKeystroke);
+  EXPECT_EQ(escape.keystroke, kEscape);
+  EXPECT_EQ(escape.length, 1u);
 }
 
 TEST(KeyDecoderUnknown, OverlongSequencesAreDropped) {
@@ -618,6 +696,123 @@ TEST(KeyDecoderUnknown, OverlongSequencesAreDropped) {
     EXPECT_EQ(d.status, DecodeStatus::kIgnored);
     EXPECT_EQ(d.length, kMaxSequenceLength);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The terminal's answers to the program's queries: taken out of the input, never keys.
+
+struct ReplyCase {
+  const char* name;
+  std::string bytes;
+  ReplyKind kind;
+  int cursor_style;
+  std::string colour;
+};
+
+std::vector<ReplyCase> ReplyCases() {
+  return {
+      {"DECRQSS steady underline", "\033P1$r4 q\033\\", ReplyKind::kCursorStyle, 4, ""},
+      {"DECRQSS steady bar", "\033P1$r6 q\033\\", ReplyKind::kCursorStyle, 6, ""},
+      {"DECRQSS blinking block", "\033P1$r1 q\033\\", ReplyKind::kCursorStyle, 1, ""},
+      {"DECRQSS the default, no number", "\033P1$r q\033\\", ReplyKind::kCursorStyle, 0, ""},
+      {"DECRQSS with 0 for valid (older terminals)", "\033P0$r2 q\033\\", ReplyKind::kCursorStyle,
+       2, ""},
+      {"DECRQSS not valid", "\033P0$r\033\\", ReplyKind::kCursorStyle, -1, ""},
+      {"OSC 12 ended by BEL", "\033]12;rgb:0000/0000/0000\007", ReplyKind::kCursorColour, -1,
+       "rgb:0000/0000/0000"},
+      {"OSC 12 ended by ST", "\033]12;rgb:ffff/8080/0000\033\\", ReplyKind::kCursorColour, -1,
+       "rgb:ffff/8080/0000"},
+      {"Primary DA, VT100", "\033[?1;2c", ReplyKind::kDeviceAttributes, -1, ""},
+      {"Primary DA, xterm", "\033[?64;1;2;6;9;15;16;17;18;21;22;28c", ReplyKind::kDeviceAttributes,
+       -1, ""},
+      {"Primary DA, the Linux console", "\033[?6c", ReplyKind::kDeviceAttributes, -1, ""},
+  };
+}
+
+TEST(KeyDecoderReplies, AnswersAreReportedAndConsumedWhole) {
+  for (const ReplyCase& c : ReplyCases()) {
+    SCOPED_TRACE(::testing::Message() << c.name << ": " << Hex(c.bytes));
+    for (const bool timed_out : {false, true}) {
+      // A key typed right after the answer stays for the next call.
+      const std::string input = c.bytes + "9";
+      const Decoded d = DecodeKey(input, timed_out, {});
+      ASSERT_EQ(d.status, DecodeStatus::kReply);
+      EXPECT_EQ(d.length, c.bytes.size());
+      EXPECT_EQ(d.reply.kind, c.kind);
+      if (c.kind == ReplyKind::kCursorStyle) {
+        EXPECT_EQ(d.reply.cursor_style, c.cursor_style);
+      }
+      EXPECT_EQ(d.reply.colour, c.colour);
+    }
+  }
+}
+
+// Answers arrive among typed keys and in pieces: every key around them is kept and no byte of
+// an answer becomes a key.
+TEST(KeyDecoderReplies, AnswersAmongKeysAndInPieces) {
+  std::string stream = "1";
+  for (const ReplyCase& c : ReplyCases()) stream += c.bytes + "2";
+  std::vector<Keystroke> keys;
+  int replies = 0;
+  std::string pending;
+  for (char byte : stream) {  // one byte per read
+    pending += byte;
+    for (;;) {
+      const Decoded d = DecodeKey(pending, false, {});
+      if (d.status == DecodeStatus::kNeedMore) break;
+      if (d.status == DecodeStatus::kKeystroke) keys.push_back(d.keystroke);
+      if (d.status == DecodeStatus::kReply) ++replies;
+      pending.erase(0, d.length);
+    }
+  }
+  EXPECT_TRUE(pending.empty());
+  EXPECT_EQ(replies, static_cast<int>(ReplyCases().size()));
+  std::vector<Keystroke> expected(ReplyCases().size() + 1, Char('2'));
+  expected[0] = Char('1');
+  EXPECT_EQ(keys, expected);
+}
+
+// Answers to questions the program does not ask, and strings broken off, are dropped; they are
+// never typed.
+TEST(KeyDecoderReplies, OtherAnswersAreDropped) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool timed_out;
+    size_t length;  // bytes dropped, when not all of them
+  };
+  constexpr size_t kAll = std::string::npos;
+  const Case cases[] = {
+      {"DECRQSS of the rendition", "\033P1$r0;1m\033\\", false, kAll},
+      {"DECRQSS of a cursor style out of range", "\033P1$r1234 q\033\\", false, kAll},
+      {"another DCS string", "\033P1000p\033\\", false, kAll},
+      {"OSC 10 foreground", "\033]10;rgb:0000/0000/0000\007", false, kAll},
+      {"OSC 11 background", "\033]11;rgb:ffff/ffff/ffff\033\\", false, kAll},
+      {"OSC 12 without a colour", "\033]12;\007", false, kAll},
+      {"mode report", "\033[?12;2$y", false, kAll},
+      {"DECRQSS broken off by the timeout", "\033P1$r4", true, kAll},
+      {"OSC 12 broken off by the timeout", "\033]12;rgb:00", true, kAll},
+      {"DECRQSS broken off by a control byte", "\033P1$r4\r", false, 6},
+      {"OSC broken off by another sequence", "\033]12;rg\033[A", false, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << ": " << Hex(c.bytes));
+    const Decoded d = DecodeKey(c.bytes, c.timed_out, {});
+    EXPECT_EQ(d.status, DecodeStatus::kIgnored);
+    EXPECT_EQ(d.length, c.length == kAll ? c.bytes.size() : c.length);
+  }
+}
+
+// A string longer than the sequence limit is no answer: the ESC is Escape and the rest is
+// typing.
+TEST(KeyDecoderReplies, OverlongStringsAreNotAnswers) {
+  const std::string dcs = "\033P1" + std::string(kMaxSequenceLength, 'x') + "\033\\";
+  EXPECT_EQ(DecodeKey(dcs.substr(0, kMaxSequenceLength - 1), false, {}).status,
+            DecodeStatus::kNeedMore);
+  const Decoded d = DecodeKey(dcs, false, {});
+  EXPECT_EQ(d.status, DecodeStatus::kKeystroke);
+  EXPECT_EQ(d.keystroke, kEscape);
+  EXPECT_EQ(d.length, 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -676,7 +871,7 @@ TEST(KeyDecoderText, Latin1Characters) {
   const Row rows[] = {
       {"e acute", "\351", Char(0x82)},       {"degree sign", "\260", Char(0xF8)},
       {"pound sign", "\243", Char(0x9C)},    {"8-bit CSI Up", "\233A", Code(kUp)},
-      {"8-bit SS3 F1", "\217P", Code(0x3B)}, {"ESC-prefixed Alt+x", "\033x", Code(0x2D)},
+      {"8-bit SS3 F1", "\217P", Code(0x3B)}, {"CSI u Alt+x", "\033[120;3u", Code(0x2D)},
   };
   ExpectKeystrokes({std::begin(rows), std::end(rows)}, options);
   // Latin-1 characters that code page 437 lacks, and C1 controls, are dropped one byte each.

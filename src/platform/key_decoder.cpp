@@ -39,6 +39,11 @@ constexpr Decoded NeedMore() {
 constexpr Decoded KeyOrIgnored(std::optional<Keystroke> k, size_t length) {
   return k ? Key(*k, length) : Ignored(length);
 }
+constexpr Decoded ReplyOf(Reply reply, size_t length) {
+  return {DecodeStatus::kReply, {}, length, reply};
+}
+// An ESC that starts no sequence: Escape, and whatever follows is read on its own.
+constexpr Decoded kEscapeAlone = Key(kEscape, 1);
 
 struct Modifiers {
   bool shift = false;
@@ -50,6 +55,14 @@ struct Modifiers {
 Modifiers ModifiersOf(int parameter) {
   const int bits = parameter > 1 ? parameter - 1 : 0;
   return {(bits & 1) != 0, (bits & (2 | 8)) != 0, (bits & 4) != 0};
+}
+
+// The modifier parameter of the CSI u form, which may also carry Caps Lock (64) and Num Lock
+// (128): they change nothing here. Empty when other modifiers are set.
+std::optional<Modifiers> CharacterKeyModifiers(int parameter) {
+  const int bits = (parameter > 1 ? parameter - 1 : 0) & ~(64 | 128);
+  if (bits > 15) return std::nullopt;
+  return ModifiersOf(bits + 1);
 }
 
 // The keys that escape sequences name.
@@ -202,6 +215,55 @@ std::optional<Keystroke> AltKeystroke(uint8_t b, uint8_t erase) {
   // Ctrl+Alt with a letter is Alt with the letter, as Alt takes precedence.
   if (b >= 0x01 && b <= 0x1A) return Keystroke{0, scan::kLetters[b - 0x01]};
   return std::nullopt;
+}
+
+// A character key with its modifiers, as the CSI u and modifyOtherKeys forms name it: the
+// key's character (Unicode) and the modifiers held.
+std::optional<Keystroke> CharacterKeystroke(char32_t c, Modifiers m, uint8_t erase) {
+  switch (c) {
+    case 0x1B:
+      return m.alt ? kAltEscape : kEscape;
+    case 0x0D:
+      return m.alt ? kAltEnter : m.ctrl ? kCtrlEnter : kEnter;
+    case 0x09:
+      return m.alt ? kAltTab : m.ctrl ? kCtrlTab : m.shift ? Keystroke{0, scan::kShiftTab} : kTab;
+    case 0x08:
+    case 0x7F:
+      return m.alt ? kAltBackspace : m.ctrl ? kCtrlBackspace : kBackspace;
+    default:
+      break;
+  }
+  if (m.alt) return c < 0x80 ? AltKeystroke(static_cast<uint8_t>(c), erase) : std::nullopt;
+  if (m.ctrl) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      return AsciiKeystroke(static_cast<uint8_t>(c & 0x1F), erase);
+    }
+    switch (c) {
+      case '2':
+      case '@':
+      case ' ':
+        return Keystroke{0, scan::kCtrl2};
+      case '[':
+        return kEscape;
+      case '\\':
+        return Keystroke{0x1C, 0};
+      case ']':
+        return Keystroke{0x1D, 0};
+      case '6':
+      case '^':
+        return Keystroke{0x1E, 0};
+      case '-':
+      case '_':
+        return Keystroke{0x1F, 0};
+      default:
+        return std::nullopt;  // no keystroke of the keyboard
+    }
+  }
+  if (m.shift && c >= 'a' && c <= 'z') c -= 'a' - 'A';
+  if (c < 0x80) return AsciiKeystroke(static_cast<uint8_t>(c), erase);
+  const auto byte = UnicodeToCp437(c);
+  if (!byte) return std::nullopt;
+  return Keystroke{*byte, 0};
 }
 
 struct Utf8 {
@@ -389,17 +451,27 @@ std::optional<Named> LowerArrowKey(uint8_t final_byte) {
 
 // A complete control sequence: the parameter string, the intermediates and the final byte.
 std::optional<Keystroke> CsiKeystroke(std::string_view parameters, bool has_intermediates,
-                                      uint8_t final_byte, bool alt) {
+                                      uint8_t final_byte, uint8_t erase) {
   const Parameters p = ParseParameters(parameters);
+  if (!p.plain || has_intermediates) return std::nullopt;
+  // A character key with modifiers: CSI key ; modifiers u, and xterm's modifyOtherKeys form
+  // CSI 27 ; modifiers ; key ~.
+  if (final_byte == 'u' && p.count <= 2) {
+    const auto m = CharacterKeyModifiers(p[1]);
+    return m ? CharacterKeystroke(static_cast<char32_t>(p[0]), *m, erase) : std::nullopt;
+  }
+  if (final_byte == '~' && p.count == 3 && p[0] == 27) {
+    const auto m = CharacterKeyModifiers(p[1]);
+    return m ? CharacterKeystroke(static_cast<char32_t>(p[2]), *m, erase) : std::nullopt;
+  }
   // A key has at most a key number and a modifier. More numbers, a key number on a letter
   // final (a cursor position report, CSI row ; column R) or a modifier beyond xterm's are
   // reports or other protocols' keys.
-  if (!p.plain || has_intermediates || p.count > 2 || p[1] > 16) return std::nullopt;
+  if (p.count > 2 || p[1] > 16) return std::nullopt;
   const bool tilde =
       final_byte == '~' || final_byte == '$' || final_byte == '^' || final_byte == '@';
   if (!tilde && p[0] > 1) return std::nullopt;
   Modifiers m = ModifiersOf(p[1]);
-  m.alt = m.alt || alt;
   std::optional<Named> key;
   switch (final_byte) {
     case '~':
@@ -451,29 +523,27 @@ std::optional<uint8_t> KeypadCharacter(uint8_t final_byte) {
   }
 }
 
-std::optional<Keystroke> Ss3Keystroke(std::string_view parameters, uint8_t final_byte, bool alt) {
+std::optional<Keystroke> Ss3Keystroke(std::string_view parameters, uint8_t final_byte) {
   const Parameters p = ParseParameters(parameters);
   if (!p.plain || p.count > 2 || p[p.count == 0 ? 0 : p.count - 1] > 16) return std::nullopt;
   // Some terminals put a modifier parameter between SS3 and the final byte.
-  Modifiers m = ModifiersOf(p.count == 0 ? 0 : p[p.count - 1]);
-  m.alt = m.alt || alt;
+  const Modifiers m = ModifiersOf(p.count == 0 ? 0 : p[p.count - 1]);
   if (final_byte == 'M') return KeystrokeOf(Named::kKeypadEnter, m);
   if (const auto c = KeypadCharacter(final_byte)) {
     if (m.alt) return std::nullopt;
     return Keystroke{*c, 0};
   }
   if (const auto key = LowerArrowKey(final_byte)) {  // rxvt's Ctrl+arrows
-    m.ctrl = true;
-    return KeystrokeOf(*key, m);
+    return KeystrokeOf(*key, {m.shift, m.alt, true});
   }
   const auto key = LetterKey(final_byte);
   return key ? KeystrokeOf(*key, m) : std::nullopt;
 }
 
-// A control sequence whose body (after ESC [ or the 8-bit CSI) starts at `start`. `alt` is set
-// when an extra ESC came first. `lone` is what the introducer stands for when no sequence
-// follows it: at the timeout, or before a byte that cannot start one.
-Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, bool alt, Decoded lone) {
+// A control sequence whose body (after ESC [ or the 8-bit CSI) starts at `start`. `lone` is
+// what the introducer stands for when no sequence follows it: at the timeout, or before a byte
+// that cannot start one.
+Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, Decoded lone, uint8_t erase) {
   const size_t size = s.size();
   if (start == size) return timed_out ? lone : NeedMore();
   const auto first = static_cast<uint8_t>(s[start]);
@@ -482,7 +552,7 @@ Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, bool alt, De
     if (start + 1 == size) return timed_out ? Ignored(size) : NeedMore();
     const auto f = static_cast<uint8_t>(s[start + 1]);
     if (f >= 'A' && f <= 'E')
-      return KeyOrIgnored(KeystrokeOf(FunctionKey(f - 'A' + 1), {false, alt, false}), start + 2);
+      return KeyOrIgnored(KeystrokeOf(FunctionKey(f - 'A' + 1), {}), start + 2);
     if (IsFinalByte(f)) return Ignored(start + 2);
     return Ignored(start + 1);
   }
@@ -515,11 +585,15 @@ Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, bool alt, De
     if (i == start) return lone;
     return Ignored(i);
   }
-  return KeyOrIgnored(CsiKeystroke(parameters, i > parameters_end, final_byte, alt), i + 1);
+  // The Primary DA answer: the sentinel after the program's other queries.
+  if (final_byte == 'c' && !parameters.empty() && parameters[0] == '?' && i == parameters_end) {
+    return ReplyOf({ReplyKind::kDeviceAttributes, -1, {}}, i + 1);
+  }
+  return KeyOrIgnored(CsiKeystroke(parameters, i > parameters_end, final_byte, erase), i + 1);
 }
 
 // An SS3 sequence whose body (after ESC O or the 8-bit SS3) starts at `start`.
-Decoded DecodeSs3(std::string_view s, size_t start, bool timed_out, bool alt, Decoded lone) {
+Decoded DecodeSs3(std::string_view s, size_t start, bool timed_out, Decoded lone) {
   const size_t size = s.size();
   const size_t end = std::min(size, kMaxSequenceLength);
   size_t i = start;
@@ -534,32 +608,95 @@ Decoded DecodeSs3(std::string_view s, size_t start, bool timed_out, bool alt, De
     if (i == start) return lone;
     return Ignored(i);
   }
-  return KeyOrIgnored(Ss3Keystroke(s.substr(start, i - start), final_byte, alt), i + 1);
+  return KeyOrIgnored(Ss3Keystroke(s.substr(start, i - start), final_byte), i + 1);
+}
+
+// The answer in a complete DCS string (without ESC P and ST): DECRQSS, "Ps $ r" and the
+// setting, of which only the cursor style is asked for. Empty for any other string.
+std::optional<Reply> DeviceControlReply(std::string_view body) {
+  if (body.size() < 3 || body[0] < '0' || body[0] > '1' || body.substr(1, 2) != "$r") {
+    return std::nullopt;
+  }
+  const std::string_view setting = body.substr(3);
+  // An empty setting is the terminal's "not valid".
+  if (setting.empty()) return Reply{ReplyKind::kCursorStyle, -1, {}};
+  if (setting.size() < 2 || setting.substr(setting.size() - 2) != " q") return std::nullopt;
+  const std::string_view digits = setting.substr(0, setting.size() - 2);
+  if (digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  int style = 0;  // no number is the default style, 0
+  for (char c : digits) style = style * 10 + (c - '0');
+  return Reply{ReplyKind::kCursorStyle, style, {}};
+}
+
+// The answer in a complete OSC string (without ESC ] and its end): the cursor colour.
+std::optional<Reply> OperatingSystemReply(std::string_view body) {
+  if (body.substr(0, 3) != "12;") return std::nullopt;
+  const std::string_view colour = body.substr(3);
+  if (colour.empty() || colour == "?") return std::nullopt;
+  return Reply{ReplyKind::kCursorColour, -1, colour};
+}
+
+// Whether the start of a DCS or OSC body is that of an answer beyond doubt ("1$", "12;"):
+// nobody types it after Escape.
+bool AnswerLike(std::string_view body, bool osc) {
+  if (!osc) return body.size() >= 2 && body[1] == '$';
+  const size_t digits = body.find_first_not_of("0123456789");
+  return digits != std::string_view::npos && digits > 0 && body[digits] == ';';
+}
+
+// A string sequence, DCS (ESC P) or OSC (ESC ]), whose body starts at 2 and ends with ST
+// (ESC \) or, for OSC, BEL. Answers start with a digit and hold printable ASCII only, and the
+// whole sequence lies within kMaxSequenceLength bytes; anything else after ESC P or ESC ] is
+// Escape and the keys typed after it. A string that is an answer beyond doubt but is broken
+// off (by a byte that cannot be in it, or by the timeout) is dropped, as far as it came.
+Decoded DecodeString(std::string_view s, bool osc, bool timed_out) {
+  const size_t end = std::min(s.size(), kMaxSequenceLength);
+  if (s.size() == 2) return timed_out ? kEscapeAlone : NeedMore();
+  if (s[2] < '0' || s[2] > '9') return kEscapeAlone;
+  const auto broken_off = [&](size_t at) {
+    return AnswerLike(s.substr(2, at - 2), osc) ? Ignored(at) : kEscapeAlone;
+  };
+  for (size_t i = 2; i < end; ++i) {
+    const auto b = static_cast<uint8_t>(s[i]);
+    size_t length = 0;
+    if (osc && b == 0x07) {
+      length = i + 1;
+    } else if (b == kEsc) {
+      if (i + 1 == end) break;
+      if (s[i + 1] != '\\') return broken_off(i);
+      length = i + 2;
+    } else if (b < 0x20 || b > 0x7E) {
+      return broken_off(i);
+    }
+    if (length != 0) {
+      const std::string_view body = s.substr(2, i - 2);
+      const auto reply = osc ? OperatingSystemReply(body) : DeviceControlReply(body);
+      return reply ? ReplyOf(*reply, length) : Ignored(length);
+    }
+  }
+  if (end == kMaxSequenceLength || timed_out) return broken_off(end);
+  return NeedMore();
 }
 
 // Input that starts with ESC.
 Decoded DecodeEscape(std::string_view s, bool timed_out, const KeyDecoderOptions& options) {
-  if (s.size() == 1) return timed_out ? Key(kEscape, 1) : NeedMore();
-  const auto b1 = static_cast<uint8_t>(s[1]);
-  // ESC [ and ESC O on their own are what Alt+[ and Alt+O send.
-  if (b1 == '[') return DecodeCsi(s, 2, timed_out, false, Key(Keystroke{0, scan::kLeftBracket}, 2));
-  if (b1 == 'O')
-    return DecodeSs3(s, 2, timed_out, false, Key(Keystroke{0, scan::kLetters['o' - 'a']}, 2));
-  if (b1 == kEsc) {
-    // ESC ESC: Alt+Esc, or an extra ESC (Alt) before a sequence.
-    if (s.size() == 2) return timed_out ? Key(kAltEscape, 2) : NeedMore();
-    // Without a sequence after it, the first ESC was Alt+Esc on its own.
-    const auto b2 = static_cast<uint8_t>(s[2]);
-    if (b2 == '[') return DecodeCsi(s, 3, timed_out, true, Key(kAltEscape, 2));
-    if (b2 == 'O') return DecodeSs3(s, 3, timed_out, true, Key(kAltEscape, 2));
-    return Key(kAltEscape, 2);
+  if (s.size() == 1) return timed_out ? kEscapeAlone : NeedMore();
+  const uint8_t erase = EraseOf(options);
+  switch (s[1]) {
+    case '[':
+      return DecodeCsi(s, 2, timed_out, kEscapeAlone, erase);
+    case 'O':
+      return DecodeSs3(s, 2, timed_out, kEscapeAlone);
+    case 'P':
+      return DecodeString(s, false, timed_out);
+    case ']':
+      return DecodeString(s, true, timed_out);
+    default:
+      // ESC before a key (Alt with it, or Escape typed just before it): Escape, then the key.
+      return kEscapeAlone;
   }
-  if (b1 < 0x80) return KeyOrIgnored(AltKeystroke(b1, EraseOf(options)), 2);
-  // Alt with a character beyond ASCII has no keystroke; the whole character goes with the ESC.
-  if (!options.utf8) return Ignored(2);
-  const Utf8 u = DecodeUtf8(s.substr(1));
-  if (u.outcome == Utf8::kTruncated && !timed_out) return NeedMore();
-  return Ignored(1 + u.length);
 }
 
 }  // namespace
@@ -569,8 +706,10 @@ Decoded DecodeKey(std::string_view input, bool timed_out, const KeyDecoderOption
   const auto b0 = static_cast<uint8_t>(input[0]);
   if (b0 == kEsc) return DecodeEscape(input, timed_out, options);
   // The 8-bit introducers are C1 controls, never typed characters, where input is not UTF-8.
-  if (!options.utf8 && b0 == 0x9B) return DecodeCsi(input, 1, timed_out, false, Ignored(1));
-  if (!options.utf8 && b0 == 0x8F) return DecodeSs3(input, 1, timed_out, false, Ignored(1));
+  if (!options.utf8 && b0 == 0x9B) {
+    return DecodeCsi(input, 1, timed_out, Ignored(1), EraseOf(options));
+  }
+  if (!options.utf8 && b0 == 0x8F) return DecodeSs3(input, 1, timed_out, Ignored(1));
   return DecodeCharacter(input, timed_out, options);
 }
 

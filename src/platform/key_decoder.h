@@ -1,6 +1,7 @@
 // The key decoder: the bytes that a terminal sends for its keys, turned into the keystrokes of
-// the PC keyboard (a code page 437 character byte and a scan code). It is a pure function: the
-// terminal reads the bytes and measures the time, the decoder only looks at them.
+// the PC keyboard (a code page 437 character byte and a scan code), and the terminal's answers
+// to the program's queries taken out of the same stream. It is a pure function: the terminal
+// reads the bytes and measures the time, the decoder only looks at them.
 #pragma once
 
 #include <cstddef>
@@ -27,19 +28,45 @@ enum class DecodeStatus {
   kKeystroke,  // a keystroke was decoded
   kIgnored,    // bytes that give no keystroke were consumed
   kNeedMore,   // the bytes are the start of a longer sequence: wait for more
+  kReply,      // an answer of the terminal to one of the program's queries was consumed
+};
+
+/// The answers that the terminal layer asks for at start.
+enum class ReplyKind {
+  kNone,
+  kDeviceAttributes,  // the Primary DA answer (CSI ? ... c): every answer asked before it is in
+  kCursorStyle,       // DECRQSS of DECSCUSR (DCS Ps $ r Pn SP q ST)
+  kCursorColour,      // OSC 12 ; colour (BEL or ST)
+};
+
+struct Reply {
+  ReplyKind kind = ReplyKind::kNone;
+  /// kCursorStyle: the DECSCUSR parameter in force; -1 when the terminal called the request
+  /// invalid.
+  int cursor_style = -1;
+  /// kCursorColour: the colour as the terminal names it (a view into the decoded input).
+  std::string_view colour;
 };
 
 struct Decoded {
   DecodeStatus status;
   Keystroke keystroke;  // valid for kKeystroke
-  size_t length;        // bytes consumed (>= 1 for kKeystroke and kIgnored, 0 for kNeedMore)
+  size_t length;        // bytes consumed (>= 1 unless kNeedMore, 0 for kNeedMore)
+  Reply reply{};        // valid for kReply
 };
 
-/// Decodes the first keystroke at the front of `input`. kNeedMore only when the bytes are a
-/// proper prefix of a longer sequence (or `input` is empty) and `timed_out` is false; with
-/// `timed_out` true the prefix is resolved (a lone ESC is Escape, ESC ESC is Alt+Esc, ESC [ and
-/// ESC O are Alt+[ and Alt+O, anything else unfinished is dropped as kIgnored). A result once
-/// given without the timeout stays the same whatever bytes arrive after it.
+/// Decodes the first keystroke or reply at the front of `input`. kNeedMore only when the bytes
+/// are a proper prefix of a longer sequence (or `input` is empty) and `timed_out` is false;
+/// with `timed_out` true the prefix is resolved: an ESC that starts no complete sequence is
+/// Escape on its own and the bytes after it are keys of their own, a longer unfinished control
+/// sequence is dropped as kIgnored. A result once given without the timeout stays the same
+/// whatever bytes arrive after it.
+///
+/// ESC before a key that is not a sequence of its own (ESC x, ESC ESC [ A) is what Alt with
+/// that key sends in many terminals, and also what Escape typed just before that key gives when
+/// a multiplexer passes both on in one write. It is read as Escape followed by the key, so that
+/// no typing is lost; Alt arrives as Alt where the terminal says so unambiguously (the modifier
+/// parameter of a sequence, the CSI u and modifyOtherKeys forms).
 Decoded DecodeKey(std::string_view input, bool timed_out, const KeyDecoderOptions& options);
 
 }  // namespace talvexor::platform
