@@ -87,6 +87,8 @@ class VirtualTerminal {
   /// The last CSI ? n c parameter, or -1.
   int linux_cursor() const { return linux_cursor_; }
   bool keypad_application() const { return keypad_application_; }
+  /// The cursor colour set, or empty for the terminal's own.
+  const std::string& cursor_colour() const { return cursor_colour_; }
   int bells() const { return bells_; }
   int scrolls() const { return scrolls_; }
   int clears() const { return clears_; }
@@ -159,6 +161,7 @@ class VirtualTerminal {
       keypad_application_ = bytes[i] == '=';
       return i + 1;
     }
+    if (bytes[i] == ']') return OperatingSystemCommand(bytes, i + 1);
     if (bytes[i] != '[') {
       Error("unknown escape");
       return i + 1;
@@ -192,6 +195,25 @@ class VirtualTerminal {
     }
     Csi(bytes[i], params, given, private_mode, intermediate);
     return i + 1;
+  }
+  // OSC, ended by BEL or ST: the cursor colour set (12) and reset (112).
+  size_t OperatingSystemCommand(std::string_view bytes, size_t i) {
+    const size_t bel = bytes.find('\a', i);
+    const size_t st = bytes.find("\x1b\\", i);
+    const size_t end = std::min(bel, st);
+    if (end == std::string_view::npos) {
+      Error("truncated OSC");
+      return bytes.size();
+    }
+    const std::string_view body = bytes.substr(i, end - i);
+    if (body.substr(0, 3) == "12;") {
+      cursor_colour_ = std::string(body.substr(3));
+    } else if (body == "112") {
+      cursor_colour_.clear();
+    } else {
+      Error("unknown OSC");
+    }
+    return end + (end == bel ? 1 : 2);
   }
   void Csi(char final, const std::vector<int>& params, bool given, bool private_mode,
            const std::string& intermediate) {
@@ -313,6 +335,7 @@ class VirtualTerminal {
   int decscusr_ = -1;
   int linux_cursor_ = -1;
   bool keypad_application_ = false;
+  std::string cursor_colour_;
   int bells_ = 0;
   int scrolls_ = 0;
   int clears_ = 0;
@@ -1027,19 +1050,46 @@ TEST(RendererTest, FinishLeavesTheUsersTerminal) {
 }
 
 TEST(RendererTest, SetupAndRestoreSequences) {
-  EXPECT_EQ(Renderer::SetupSequence(), "\x1b[0m\x1b=\x1b[?25l");
-  EXPECT_EQ(Renderer::RestoreSequence(TerminalKind::kXterm), "\x1b[0m\x1b>\x1b[?25h\x1b[0 q");
-  EXPECT_EQ(Renderer::RestoreSequence(TerminalKind::kLinuxConsole),
-            "\x1b[0m\x1b>\x1b[?25h\x1b[?0c");
-  VirtualTerminal term(80, 25);
-  term.Feed(Renderer::SetupSequence());
-  EXPECT_TRUE(term.keypad_application());
-  EXPECT_FALSE(term.cursor_visible());
-  term.Feed(Renderer::RestoreSequence(TerminalKind::kXterm));
-  EXPECT_FALSE(term.keypad_application());
-  EXPECT_TRUE(term.cursor_visible());
-  EXPECT_EQ(term.decscusr(), 0);
-  EXPECT_TRUE(term.errors().empty());
+  struct Case {
+    TerminalKind kind;
+    UserTerminalSettings user;
+    std::string_view restore;
+  };
+  const Case cases[] = {
+      {TerminalKind::kXterm, {}, "\x1b[0m\x1b>\x1b[?25h\x1b[0 q\x1b]112\a"},
+      {TerminalKind::kXterm, {4, ""}, "\x1b[0m\x1b>\x1b[?25h\x1b[4 q\x1b]112\a"},
+      {TerminalKind::kXterm,
+       {6, "rgb:0000/0000/0000"},
+       "\x1b[0m\x1b>\x1b[?25h\x1b[6 q\x1b]112\a\x1b]12;rgb:0000/0000/0000\a"},
+      {TerminalKind::kLinuxConsole, {4, "rgb:0000/0000/0000"}, "\x1b[0m\x1b>\x1b[?25h\x1b[?0c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.restore.substr(1));
+    const bool linux_console = c.kind == TerminalKind::kLinuxConsole;
+    EXPECT_EQ(Renderer::RestoreSequence(c.kind, c.user), c.restore);
+    VirtualTerminal term(80, 25);
+    term.Feed(Renderer::SetupSequence(c.kind));
+    EXPECT_TRUE(term.keypad_application());
+    EXPECT_FALSE(term.cursor_visible());
+    // The cursor in the text's light grey, which shows on the black cells in any theme.
+    EXPECT_EQ(term.cursor_colour(), linux_console ? "" : "rgb:aa/aa/aa");
+    term.Feed(Renderer::RestoreSequence(c.kind, c.user));
+    EXPECT_FALSE(term.keypad_application());
+    EXPECT_TRUE(term.cursor_visible());
+    if (linux_console) {
+      EXPECT_EQ(term.linux_cursor(), 0);
+      EXPECT_EQ(term.cursor_colour(), "");
+    } else {
+      EXPECT_EQ(term.decscusr(), std::max(c.user.cursor_style, 0));
+      EXPECT_EQ(term.cursor_colour(), c.user.cursor_colour);
+    }
+    EXPECT_EQ(term.rendition(), Rendition{});
+    EXPECT_TRUE(term.errors().empty());
+  }
+  // The queries: the cursor style (DECRQSS), the cursor colour, then the device attributes,
+  // whose answer comes last. The Linux console has none of them.
+  EXPECT_EQ(Renderer::QuerySequence(TerminalKind::kXterm), "\x1bP$q q\x1b\\\x1b]12;?\a\x1b[c");
+  EXPECT_EQ(Renderer::QuerySequence(TerminalKind::kLinuxConsole), "");
 }
 
 // After the set-up the cursor is known to be hidden, in the user's own shape: the first frame
@@ -1047,7 +1097,7 @@ TEST(RendererTest, SetupAndRestoreSequences) {
 // more after a give-back and a new set-up (a stop and a continue).
 TEST(RendererTest, FramesAfterTheSetupDoNotRepeatIt) {
   RenderFixture f;
-  f.term.Feed(Renderer::SetupSequence());
+  f.term.Feed(Renderer::SetupSequence(TerminalKind::kXterm));
   f.renderer.SetupWritten();
   WriteText(f.screen, 1, 1, "Menu");
   std::string bytes = f.Frame();
@@ -1061,8 +1111,8 @@ TEST(RendererTest, FramesAfterTheSetupDoNotRepeatIt) {
   EXPECT_TRUE(f.term.cursor_visible());
   EXPECT_EQ(f.term.decscusr(), 4);
 
-  f.term.Feed(Renderer::RestoreSequence(TerminalKind::kXterm));
-  f.term.Feed(Renderer::SetupSequence());
+  f.term.Feed(Renderer::RestoreSequence(TerminalKind::kXterm, {}));
+  f.term.Feed(Renderer::SetupSequence(TerminalKind::kXterm));
   f.renderer.SetupWritten();
   f.renderer.Invalidate();
   bytes = f.Frame();

@@ -24,7 +24,7 @@ struct RestoreState {
   int fd = -1;
   termios saved{};
   termios raw{};
-  char sequence[64] = {};
+  char sequence[256] = {};
   size_t sequence_length = 0;
   char setup[64] = {};
   size_t setup_length = 0;
@@ -146,7 +146,8 @@ extern "C" void OnStopSignal(int) {
   errno = saved_errno;
 }
 
-void CopySequence(std::string_view bytes, char (&buffer)[64], size_t& length) {
+template <size_t N>
+void CopySequence(std::string_view bytes, char (&buffer)[N], size_t& length) {
   length = std::min(bytes.size(), sizeof buffer);
   std::memcpy(buffer, bytes.data(), length);
 }
@@ -182,6 +183,22 @@ void InstallHandlers() {
   action.sa_flags = 0;
   sigaction(SIGPIPE, &action, &g_previous_pipe);
 }
+
+// The give-back sequence replaced while the handlers that write it cannot run.
+void ReplaceRestoreSequence(std::string_view bytes) {
+  sigset_t blocked;
+  sigset_t previous;
+  sigemptyset(&blocked);
+  for (const int signal_number : kEndingSignals) sigaddset(&blocked, signal_number);
+  sigaddset(&blocked, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &blocked, &previous);
+  CopySequence(bytes, g_restore.sequence, g_restore.sequence_length);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// How long the end waits, counted from the queries, for answers not yet read. Terminals answer
+// within milliseconds; over a slow connection an answer that comes later is lost.
+constexpr auto kAnswerWait = std::chrono::milliseconds(500);
 
 void RemoveHandlers() {
   for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
@@ -289,8 +306,9 @@ void PosixTerminal::Open() {
   g_restore.fd = tty_fd_;
   g_restore.saved = saved_;
   g_restore.raw = RawMode(saved_, input_redirected_);
-  CopySequence(Renderer::RestoreSequence(kind_), g_restore.sequence, g_restore.sequence_length);
-  CopySequence(Renderer::SetupSequence(), g_restore.setup, g_restore.setup_length);
+  CopySequence(Renderer::RestoreSequence(kind_, user_), g_restore.sequence,
+               g_restore.sequence_length);
+  CopySequence(Renderer::SetupSequence(kind_), g_restore.setup, g_restore.setup_length);
   InstallHandlers();
 
   // TCSANOW, not TCSAFLUSH: keys typed before the program was ready are kept.
@@ -298,7 +316,15 @@ void PosixTerminal::Open() {
     raw_ = true;
     g_restore.active = 1;
   }
-  WriteScreen(Renderer::SetupSequence());
+  // The queries only in raw mode, where the answers are not echoed. The first frame follows
+  // at once; the answers are read with the keys.
+  std::string start = Renderer::SetupSequence(kind_);
+  if (raw_) {
+    start.insert(0, Renderer::QuerySequence(kind_));
+    answers_pending_ = start.size() > Renderer::SetupSequence(kind_).size();
+    queried_at_ = Clock::now();
+  }
+  WriteScreen(start);
   renderer_.SetupWritten();
 }
 
@@ -352,7 +378,7 @@ void PosixTerminal::HandleSignals() {
   if (continued && raw_) {
     // A shell may have changed the modes while the process was stopped.
     tcsetattr(tty_fd_, TCSANOW, &g_restore.raw);
-    WriteScreen(Renderer::SetupSequence());
+    WriteScreen(Renderer::SetupSequence(kind_));
     renderer_.SetupWritten();
   }
   winsize size{};
@@ -409,8 +435,39 @@ void PosixTerminal::Decode() {
     const Decoded decoded = DecodeKey(pending_, timed_out, decoder_options_);
     if (decoded.status == DecodeStatus::kNeedMore) return;
     const size_t length = std::max<size_t>(1, std::min(decoded.length, pending_.size()));
+    if (decoded.status == DecodeStatus::kReply) TakeReply(decoded.reply);
     pending_.erase(0, length);
     if (decoded.status == DecodeStatus::kKeystroke) keystrokes_.push_back(decoded.keystroke);
+  }
+}
+
+void PosixTerminal::TakeReply(const Reply& reply) {
+  switch (reply.kind) {
+    case ReplyKind::kCursorStyle:
+      user_.cursor_style = reply.cursor_style;
+      break;
+    case ReplyKind::kCursorColour:
+      user_.cursor_colour = std::string(reply.colour);
+      break;
+    case ReplyKind::kDeviceAttributes:
+      answers_pending_ = false;
+      return;
+    case ReplyKind::kNone:
+      return;
+  }
+  ReplaceRestoreSequence(Renderer::RestoreSequence(kind_, user_));
+}
+
+void PosixTerminal::AwaitAnswers() {
+  const Clock::time_point deadline = queried_at_ + kAnswerWait;
+  for (;;) {
+    Decode();
+    if (!answers_pending_ || keyboard_gone_) return;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return;
+    const int pending = PendingTimeout();
+    Fill(pending >= 0 ? std::min<int>(pending, static_cast<int>(left)) : static_cast<int>(left));
   }
 }
 
@@ -449,8 +506,10 @@ void PosixTerminal::AwaitInput() {
 }
 
 void PosixTerminal::DiscardKeystrokes() {
-  if (tty_fd_ >= 0) tcflush(tty_fd_, TCIFLUSH);
+  // The terminal's answers among the bytes waiting are taken in: only keystrokes go.
   Fill(0);
+  Decode();
+  if (tty_fd_ >= 0) tcflush(tty_fd_, TCIFLUSH);
   keystrokes_.clear();
   pending_.clear();
 }
@@ -515,7 +574,8 @@ void PosixTerminal::FlushOutput() {
 void PosixTerminal::Restore(const TextScreen& screen) {
   last_screen_ = &screen;
   if (tty_fd_ >= 0 && g_restore.active) {
-    WriteScreen(renderer_.Finish(screen));
+    if (answers_pending_) AwaitAnswers();
+    WriteScreen(renderer_.Finish(screen) + Renderer::RestoreSequence(kind_, user_));
     finished_ = true;
   }
   Close();

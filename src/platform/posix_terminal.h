@@ -66,6 +66,11 @@ class PosixTerminal : public Terminal {
   int PendingTimeout() const;
   /// Waits until a keystroke is decoded or the keyboard has gone away.
   void WaitForKeystroke();
+  /// Takes in an answer of the terminal to the start-up queries.
+  void TakeReply(const Reply& reply);
+  /// At the end: waits, for a bounded time from the queries, for the answers not yet in, so
+  /// that the user's settings can be given back and no answer is left for the shell to read.
+  void AwaitAnswers();
   void HandleSignals();
   void WriteScreen(std::string_view bytes);
 
@@ -82,6 +87,9 @@ class PosixTerminal : public Terminal {
   Renderer renderer_;
   TerminalKind kind_ = TerminalKind::kXterm;
   const TextScreen* last_screen_ = nullptr;
+  UserTerminalSettings user_;     // as far as the terminal has answered
+  bool answers_pending_ = false;  // queries written, their last answer not yet read
+  Clock::time_point queried_at_{};
 
   std::string pending_;  // bytes read but not yet decoded
   Clock::time_point last_byte_time_{};

@@ -83,13 +83,26 @@ std::string Renderer::Finish(const TextScreen& screen) {
   return Frame(screen, true);
 }
 
-std::string Renderer::SetupSequence() {
-  return "\x1b[0m\x1b=\x1b[?25l";
+std::string Renderer::QuerySequence(TerminalKind kind) {
+  if (kind == TerminalKind::kLinuxConsole) return "";
+  // DECRQSS of DECSCUSR, OSC 12 with "?", Primary DA.
+  return "\x1bP$q q\x1b\\\x1b]12;?\a\x1b[c";
 }
 
-std::string Renderer::RestoreSequence(TerminalKind kind) {
+std::string Renderer::SetupSequence(TerminalKind kind) {
+  std::string s = "\x1b[0m\x1b=\x1b[?25l";
+  // The PC's light grey, the colour of the text.
+  if (kind != TerminalKind::kLinuxConsole) s += "\x1b]12;rgb:aa/aa/aa\a";
+  return s;
+}
+
+std::string Renderer::RestoreSequence(TerminalKind kind, const UserTerminalSettings& user) {
   std::string s = "\x1b[0m\x1b>\x1b[?25h";
-  s += kind == TerminalKind::kLinuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+  if (kind == TerminalKind::kLinuxConsole) return s + "\x1b[?0c";
+  s += "\x1b[" + std::to_string(std::max(user.cursor_style, 0)) + " q";
+  // The terminal's default colour, then the user's own where it was reported.
+  s += "\x1b]112\a";
+  if (!user.cursor_colour.empty()) s += "\x1b]12;" + user.cursor_colour + "\a";
   return s;
 }
 

@@ -18,6 +18,13 @@ enum class TerminalKind {
   kLinuxConsole,
 };
 
+/// The user's own settings of the terminal, as the terminal reported them at start: given back
+/// at the end.
+struct UserTerminalSettings {
+  int cursor_style = -1;      ///< the cursor style (DECSCUSR) in force; -1 when not reported
+  std::string cursor_colour;  ///< the cursor colour as the terminal names it; empty when not
+};
+
 struct RenderOptions {
   /// Glyphs as UTF-8; otherwise their nearest ASCII characters.
   bool utf8 = true;
@@ -43,12 +50,18 @@ class Renderer {
   /// cursor position, shown, in the user's own shape, attributes reset.
   std::string Finish(const TextScreen& screen);
 
+  /// Bytes that ask the terminal for the user's cursor style and cursor colour, then for its
+  /// device attributes, which every terminal answers, and after the others: that answer says
+  /// that all answers are in. Empty for the Linux console, which can be asked neither.
+  static std::string QuerySequence(TerminalKind kind);
   /// Bytes that set the terminal up at start (attribute, keypad application mode, hidden
-  /// cursor); the terminal layer writes them before the first frame.
-  static std::string SetupSequence();
+  /// cursor, the cursor in the text's colour, so that it shows on the black screen whatever
+  /// the terminal's own colours); the terminal layer writes them before the first frame.
+  static std::string SetupSequence(TerminalKind kind);
   /// Bytes that undo the set-up: attributes reset, normal keypad, the cursor shown in the
-  /// user's own shape.
-  static std::string RestoreSequence(TerminalKind kind);
+  /// user's own shape and colour (the terminal's default shape and colour where the terminal
+  /// did not report them).
+  static std::string RestoreSequence(TerminalKind kind, const UserTerminalSettings& user);
 
  private:
   /// What is known of the terminal's cursor and pen.
