@@ -7,8 +7,9 @@ The terminal rules these helpers rely on:
   visible.
 - `send-keys` with a key name (F1, Up, BSpace) sends the bytes of an xterm-compatible terminal;
   `send-keys -l` sends literal text; `send-keys -H` sends hexadecimal bytes.
-- The program runs under a small shell wrapper that records `stty -g` before and after and the
-  exit status, then keeps the pane open so that the final screen can be read.
+- The program runs under a small shell wrapper that waits until the pane's output is recorded,
+  records `stty -g` before and after and the exit status, then keeps the pane open so that the
+  final screen can be read.
 Failures print the expected and the observed screen.
 """
 
@@ -81,8 +82,10 @@ class Session:
         if stdout is not None:
             redirect += f" > {shlex.quote(stdout)}"
         d = shlex.quote(self.dir)
+        # The program starts once the pane's output is being recorded (below).
         script = (
-            f"cd {d}; stty -g > {d}/stty.before; "
+            f"cd {d}; while [ ! -e {d}/recording ]; do sleep 0.01; done; "
+            f"stty -g > {d}/stty.before; "
             f"env {exports} {shlex.quote(self.binary)}{redirect}; echo $? > {d}/status.tmp; "
             f"stty -g > {d}/stty.after; mv {d}/status.tmp {d}/status; exec sleep 600"
         )
@@ -93,6 +96,7 @@ class Session:
         # Record everything the program writes to the pane.
         self.output_log = os.path.join(self.dir, "pane-output")
         self.tmux("pipe-pane", "-t", "e2e", "-O", f"cat >> {shlex.quote(self.output_log)}")
+        open(os.path.join(self.dir, "recording"), "w").close()
 
     def tmux(self, *args):
         result = subprocess.run(["tmux", "-u", "-S", self.socket, *args], capture_output=True,
