@@ -35,10 +35,12 @@ struct TermCell {
 /// A small model of a VT-style terminal: enough of xterm's behaviour for what the renderer
 /// writes, and strict about everything else. Anything a terminal family resolves differently
 /// (a relative move or an erase while a wrap is pending, an unknown sequence, a control byte)
-/// is recorded as an error instead of being guessed at.
+/// is recorded as an error instead of being guessed at. Without background-colour erase (bce
+/// false, as GNU screen) erased cells take the terminal's own colours, not the pen's.
 class VirtualTerminal {
  public:
-  VirtualTerminal(int columns, int rows, bool onlcr = false) : onlcr_(onlcr) {
+  VirtualTerminal(int columns, int rows, bool onlcr = false, bool bce = true)
+      : onlcr_(onlcr), bce_(bce) {
     Resize(columns, rows);
   }
 
@@ -105,13 +107,14 @@ class VirtualTerminal {
                   static_cast<size_t>(column - 1)];
   }
   void Blank(int row, int from, int to) {
-    for (int c = from; c <= to; ++c) cell(row, c) = TermCell{" ", pen_};
+    for (int c = from; c <= to; ++c) cell(row, c) = TermCell{" ", bce_ ? pen_ : Rendition{}};
   }
   void LineFeed() {
     if (row_ == rows_) {
       ++scrolls_;
       cells_.erase(cells_.begin(), cells_.begin() + columns_);
-      cells_.resize(cells_.size() + static_cast<size_t>(columns_), TermCell{" ", pen_});
+      cells_.resize(cells_.size() + static_cast<size_t>(columns_),
+                    TermCell{" ", bce_ ? pen_ : Rendition{}});
     } else {
       ++row_;
     }
@@ -323,6 +326,7 @@ class VirtualTerminal {
   }
 
   bool onlcr_;
+  bool bce_;
   size_t offset_ = 0;
   int columns_ = 0;
   int rows_ = 0;
@@ -419,7 +423,10 @@ void WriteText(TextScreen& screen, int row, int column, std::string_view text,
 /// A renderer wired to a virtual terminal of the model's size.
 struct RenderFixture {
   explicit RenderFixture(RenderOptions options = {}, int width = 80, int height = 25)
-      : screen(width, height), renderer(options), term(width, height), utf8(options.utf8) {}
+      : screen(width, height),
+        renderer(options),
+        term(width, height, false, options.background_erase),
+        utf8(options.utf8) {}
 
   std::string Frame() {
     const std::string bytes = renderer.Render(screen);
@@ -509,14 +516,18 @@ TEST(RendererTest, RandomFramesLeaveTheTerminalShowingTheModel) {
       {{false, TerminalKind::kXterm}, false, 80, 25},
       {{true, TerminalKind::kLinuxConsole}, true, 40, 50},
       {{true, TerminalKind::kXterm}, false, 7, 3},
+      // Without background-colour erase, as in GNU screen.
+      {{true, TerminalKind::kXterm, false}, false, 80, 25},
+      {{false, TerminalKind::kXterm, false}, true, 7, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("width " + std::to_string(c.width) + " utf8 " + std::to_string(c.options.utf8) +
-                 " onlcr " + std::to_string(c.onlcr));
+                 " onlcr " + std::to_string(c.onlcr) + " bce " +
+                 std::to_string(c.options.background_erase));
     std::mt19937 rng(20240611u + static_cast<unsigned>(c.width));
     TextScreen screen(c.width, c.height);
     Renderer renderer(c.options);
-    VirtualTerminal term(c.width, c.height, c.onlcr);
+    VirtualTerminal term(c.width, c.height, c.onlcr, c.options.background_erase);
     int columns = c.width;
     int rows = c.height;
     for (int frame = 0; frame < 1500; ++frame) {
@@ -1047,6 +1058,87 @@ TEST(RendererTest, FinishLeavesTheUsersTerminal) {
     EXPECT_FALSE(f.term.keypad_application());
     EXPECT_TRUE(f.term.errors().empty());
   }
+}
+
+// The end's final clear leaves a wholly blank screen: it is cleared in the terminal's own
+// colours, whether or not its erases take the current background.
+TEST(RendererTest, FinishOfABlankScreenClearsInTheTerminalsColours) {
+  for (const bool bce : {true, false}) {
+    SCOPED_TRACE(bce ? "bce" : "no bce");
+    RenderFixture f(RenderOptions{true, TerminalKind::kXterm, bce});
+    for (int r = 1; r <= 13; ++r) WriteText(f.screen, r, 5, "Menu line");
+    f.Frame();
+    f.screen.Clear();
+    f.screen.PlaceCursor(1, 1);
+    const std::string bytes = f.renderer.Finish(f.screen);
+    f.term.Feed(bytes);
+    int coloured = 0;
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        coloured += f.term.at(r, c).glyph != " " || !(f.term.at(r, c).rendition == Rendition{});
+      }
+    }
+    EXPECT_EQ(coloured, 0) << Printable(bytes);
+    EXPECT_EQ(f.term.row(), 1);
+    EXPECT_EQ(f.term.column(), 1);
+    EXPECT_TRUE(f.term.cursor_visible());
+    EXPECT_EQ(f.term.rendition(), Rendition{});
+    EXPECT_TRUE(f.term.errors().empty());
+  }
+  // A screen that still shows something (a report after a fatal error) keeps it in its colours.
+  RenderFixture f;
+  f.Frame();
+  WriteText(f.screen, 3, 1, "Overflow");
+  f.screen.PlaceCursor(4, 1);
+  f.term.Feed(f.renderer.Finish(f.screen));
+  EXPECT_EQ(f.term.at(3, 1).rendition, ExpectedRendition(kDisplayAttribute));
+  EXPECT_EQ(f.term.at(20, 40).rendition, ExpectedRendition(kDisplayAttribute));
+}
+
+// Where erases leave the terminal's own background, every blank is written as a blank: the first
+// frame writes every cell once, a later frame the cells that changed (and blanks between them
+// where they are shorter than a move), with one move per row at most.
+TEST(RendererTest, WithoutBackgroundEraseBlanksAreWrittenOnce) {
+  auto printed = [](std::string_view bytes) {
+    int glyphs = 0;
+    testing::ForEachPrintedByte(bytes, [&](size_t i) {
+      glyphs += (static_cast<uint8_t>(bytes[i]) & 0xC0) != 0x80;  // UTF-8 lead bytes
+    });
+    return glyphs;
+  };
+  auto erases = [](std::string_view bytes) {
+    return bytes.find("\x1b[K") != std::string_view::npos ||
+           bytes.find("\x1b[J") != std::string_view::npos;
+  };
+  RenderFixture f(RenderOptions{true, TerminalKind::kXterm, false});
+  for (int r = 1; r <= 13; ++r) WriteText(f.screen, r, 5, "\xba Menu line \xba");
+  std::string bytes = f.Frame();
+  EXPECT_EQ(f.Check(), "");
+  EXPECT_EQ(printed(bytes), 80 * 25);
+  EXPECT_FALSE(erases(bytes)) << Printable(bytes);
+
+  // A row's text shortened (columns 12 to 17 change), and the screen cleared (columns 5 to 17
+  // of 13 rows).
+  constexpr size_t kMove = 8;  // the longest move on an 80 by 25 screen, ESC [ 25 ; 80 H
+  WriteText(f.screen, 2, 5, "\xba Menu    \xba   ");
+  bytes = f.Frame();
+  EXPECT_EQ(f.Check(), "");
+  // A move there, the six cells (the border's glyph is 3 bytes), the cursor's move back.
+  EXPECT_LE(bytes.size(), kMove + 8 + kMove) << Printable(bytes);
+  EXPECT_FALSE(erases(bytes)) << Printable(bytes);
+  f.screen.Clear();
+  bytes = f.Frame();
+  EXPECT_EQ(f.Check(), "");
+  EXPECT_LE(bytes.size(), 13 * (kMove + 13) + kMove) << Printable(bytes);
+  EXPECT_FALSE(erases(bytes)) << Printable(bytes);
+
+  // With background-colour erase the same clear is an erase.
+  RenderFixture g;
+  for (int r = 1; r <= 13; ++r) WriteText(g.screen, r, 5, "\xba Menu line \xba");
+  g.Frame();
+  g.screen.Clear();
+  EXPECT_TRUE(erases(g.Frame()));
+  EXPECT_EQ(g.Check(), "");
 }
 
 TEST(RendererTest, SetupAndRestoreSequences) {

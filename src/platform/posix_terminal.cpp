@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/terminal_info.h"
+
 namespace talvexor::platform {
 
 namespace {
@@ -217,6 +219,16 @@ bool IsUtf8Locale() {
          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
+// Whether the terminal's erases take the current background, from its description.
+bool BackgroundEraseFromEnvironment() {
+  const char* term = std::getenv("TERM");
+  const std::string_view name = term != nullptr ? term : "";
+  const auto flag = LookUpBackgroundErase(
+      name, DescriptionDirectories(std::getenv("TERMINFO"), std::getenv("HOME"),
+                                   std::getenv("TERMINFO_DIRS")));
+  return ErasesWithBackground(name, flag);
+}
+
 TerminalKind KindFromEnvironment() {
   const char* term = std::getenv("TERM");
   if (term != nullptr && std::strncmp(term, "linux", 5) == 0) return TerminalKind::kLinuxConsole;
@@ -291,7 +303,8 @@ void PosixTerminal::Open() {
   if (saved_.c_cc[VERASE] != _POSIX_VDISABLE) decoder_options_.erase = saved_.c_cc[VERASE];
   decoder_options_.utf8 = IsUtf8Locale();
   kind_ = KindFromEnvironment();
-  renderer_ = Renderer(RenderOptions{decoder_options_.utf8, kind_});
+  renderer_ =
+      Renderer(RenderOptions{decoder_options_.utf8, kind_, BackgroundEraseFromEnvironment()});
   renderer_.Invalidate(columns_, rows_);
 
   if (pipe(g_restore.wake_pipe) == 0) {

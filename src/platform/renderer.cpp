@@ -59,6 +59,9 @@ std::string SelectRendition(int attribute) {
 }
 
 constexpr Cell kBlank{' ', kDisplayAttribute};
+// A cell in the terminal's own colours, as an erase leaves it where erases do not take the
+// current background: no cell of the model is displayed so (Displayed never gives glyph 0).
+constexpr Cell kTerminalBlank{0, 0};
 
 }  // namespace
 
@@ -174,7 +177,8 @@ std::string Renderer::Frame(const TextScreen& screen, bool finishing) {
     pen_.row = 1;
     pen_.column = 1;
     pen_.pending_wrap = false;
-    shown_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kBlank);
+    shown_.assign(static_cast<size_t>(width) * static_cast<size_t>(height),
+                  options_.background_erase ? kBlank : kTerminalBlank);
     shown_width_ = width;
     shown_height_ = height;
     shown_stamps_.assign(static_cast<size_t>(height), 0);
@@ -194,7 +198,14 @@ std::string Renderer::Frame(const TextScreen& screen, bool finishing) {
   // at its nearest edge.
   const int cursor_row = std::clamp(screen.cursor_row(), 1, rows);
   const int cursor_column = std::clamp(std::min(screen.cursor_column(), width), 1, columns);
-  PlanScreen(screen, cursor_row, cursor_column, pen_, out);
+  if (finishing && Blank(screen)) {
+    // The end's clear, in the terminal's own colours; nothing of the model is left to show.
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    pen_ = Pen{};
+    valid_ = false;
+  } else {
+    PlanScreen(screen, cursor_row, cursor_column, pen_, out);
+  }
   for (const int row : changed_rows_) {
     for (int column = 1; column <= columns; ++column) {
       shown_[static_cast<size_t>(row - 1) * static_cast<size_t>(width) +
@@ -266,7 +277,7 @@ void Renderer::PlanScreen(const TextScreen& screen, int cursor_row, int cursor_c
   Pen rows_pen = pen;
   std::string rows_out;
   for (const int row : changed_rows_) PlanRow(screen, row, columns, true, rows_pen, rows_out);
-  if (erase_row == 0) {
+  if (erase_row == 0 || !options_.background_erase) {
     out += rows_out;
     pen = rows_pen;
     return;
@@ -296,6 +307,13 @@ void Renderer::PlanScreen(const TextScreen& screen, int cursor_row, int cursor_c
   }
 }
 
+bool Renderer::Blank(const TextScreen& screen) const {
+  for (int row = 1; row <= ClipRows(screen); ++row) {
+    if (ContentEnd(screen, row) > 1) return false;
+  }
+  return true;
+}
+
 int Renderer::ContentEnd(const TextScreen& screen, int row) const {
   int column = ClipColumns(screen) + 1;
   while (column > 1 && Displayed(screen.at(row, column - 1)) == kBlank) --column;
@@ -318,7 +336,8 @@ int Renderer::BlankTailStart(const TextScreen& screen, int row) const {
 
 void Renderer::PlanRow(const TextScreen& screen, int row, int last, bool allow_erase, Pen& pen,
                        std::string& out) const {
-  const int tail = allow_erase ? BlankTailStart(screen, row) : last + 1;
+  const int tail =
+      allow_erase && options_.background_erase ? BlankTailStart(screen, row) : last + 1;
   WriteChangedCells(screen, row, 1, std::min(last, tail - 1), pen, out);
   if (tail > last) return;
   int first = tail;

@@ -29,6 +29,9 @@ struct RenderOptions {
   /// Glyphs as UTF-8; otherwise their nearest ASCII characters.
   bool utf8 = true;
   TerminalKind kind = TerminalKind::kXterm;
+  /// Erases fill with the current background colour (bce). Where they do not, they leave the
+  /// terminal's own background, and every blank cell is written as a blank instead.
+  bool background_erase = true;
 };
 
 class Renderer {
@@ -47,7 +50,9 @@ class Renderer {
   /// shape, so the next frame need not hide it again.
   void SetupWritten();
   /// Final bytes for the end of the run: the last frame's changes, the cursor at the model's
-  /// cursor position, shown, in the user's own shape, attributes reset.
+  /// cursor position, shown, in the user's own shape, attributes reset. A screen left wholly
+  /// blank (the end's final clear) is cleared in the terminal's own colours instead, so that
+  /// the terminal is handed back in them.
   std::string Finish(const TextScreen& screen);
 
   /// Bytes that ask the terminal for the user's cursor style and cursor colour, then for its
@@ -113,6 +118,8 @@ class Renderer {
   /// The first column from which the rest of the visible row is blank in one attribute that
   /// an erase may give (last + 1 when the row ends in something else).
   int BlankTailStart(const TextScreen& screen, int row) const;
+  /// Whether every visible cell of the model is a blank in the display attribute.
+  bool Blank(const TextScreen& screen) const;
   std::string_view Glyph(uint8_t byte) const;
   std::string CursorShapeSequence(CursorShape shape) const;
 
