@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-.PHONY: all build program run test bench exhaustive clean
+.PHONY: all build program run test test-terminals bench exhaustive clean
 
 all: build
 
@@ -29,6 +29,12 @@ test:
 	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# The program in real terminals: xterm and rxvt-unicode on a virtual X display, GNU screen
+# inside tmux. Their packages are installed first, or the command that installs them printed.
+test-terminals: program
+	@tools/install-deps terminals
+	tests/terminals/run $(BUILD)/talvexor
 
 bench:
 	@tools/install-deps bench

@@ -1,0 +1,130 @@
+"""GNU screen, which erases with the terminal's own background (its description has no bce),
+inside tmux: no cell of the program's screen keeps the default background, on the menu and on a
+result screen."""
+
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import tempfile
+import time
+
+import xharness
+from xharness import expect, program_command
+
+SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+
+
+def backgrounds(capture):
+    """For each row of `capture-pane -e -p` output, whether each cell's background is the
+    terminal's default (True) or a colour (False)."""
+    rows = []
+    default = True
+    for line in capture.split("\n"):
+        cells = []
+        position = 0
+        for match in SGR.finditer(line):
+            cells += [default] * len(line[position:match.start()])
+            position = match.end()
+            codes = [c for c in match.group(1).replace(":", ";").split(";")] or [""]
+            i = 0
+            while i < len(codes):
+                code = int(codes[i]) if codes[i] else 0
+                if code in (0, 49):
+                    default = True
+                elif 40 <= code <= 47 or 100 <= code <= 107:
+                    default = False
+                elif code == 48:
+                    default = False
+                    i += 4 if i + 1 < len(codes) and codes[i + 1] == "2" else 2
+                elif code in (38, 58):
+                    i += 4 if i + 1 < len(codes) and codes[i + 1] == "2" else 2
+                i += 1
+        cells += [default] * len(line[position:])
+        rows.append(cells)
+    return rows
+
+
+class ScreenInTmux:
+    """The program in a GNU screen window of 80 by 25, inside a tmux pane of that size."""
+
+    def __init__(self, binary):
+        xharness.require("tmux", "screen")
+        self.dir = tempfile.mkdtemp(prefix="talvexor-screen-")
+        self.socket = os.path.join(self.dir, "tmux.sock")
+        screendir = os.path.join(self.dir, "screens")
+        os.mkdir(screendir, 0o700)
+        inner = f"{program_command(binary)}; touch {shlex.quote(self.dir)}/ended; sleep 600"
+        command = (f"env SCREENDIR={shlex.quote(screendir)} SYSSCREENRC=/dev/null LANG=C.UTF-8 "
+                   f"LC_ALL=C.UTF-8 screen -q -c /dev/null sh -c {shlex.quote(inner)}")
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
+                  command)
+        self.tmux("set-option", "-g", "status", "off")
+
+    def tmux(self, *args):
+        result = subprocess.run(["tmux", "-u", "-S", self.socket, *args], capture_output=True,
+                                text=True, timeout=30)
+        if result.returncode != 0:
+            raise xharness.Failure(f"tmux {' '.join(args)} failed: {result.stderr}")
+        return result.stdout
+
+    def text(self):
+        return self.tmux("capture-pane", "-p", "-N", "-t", "t").split("\n")[:25]
+
+    def coloured(self):
+        return backgrounds(self.tmux("capture-pane", "-e", "-p", "-N", "-t", "t"))[:25]
+
+    def wait_for(self, row, text):
+        return xharness.wait_until(lambda: text in self.text()[row - 1],
+                                   f"row {row} to read {text!r}")
+
+    def settle(self):
+        """The coloured cells once two captures a little apart are the same."""
+        last = self.coloured()
+        while True:
+            time.sleep(0.3)
+            now = self.coloured()
+            if now == last:
+                return now
+            last = now
+
+    def close(self):
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def default_cells(rows):
+    """The cells of the 80 by 25 window in the default background; tmux leaves such cells out
+    of a capture at the end of a row."""
+    rows = [row[:80] + [True] * (80 - len(row)) for row in rows]
+    rows += [[True] * 80] * (25 - len(rows))
+    return [(r + 1, c + 1) for r, row in enumerate(rows) for c, d in enumerate(row) if d]
+
+
+def expect_all_black(rows, what, text):
+    cells = default_cells(rows)
+    expect(not cells, f"{what}: {len(cells)} cells keep the default background, the first at "
+           f"{cells[:5]}; the screen:\n" + "\n".join(text))
+
+
+def test_no_cell_keeps_the_default_background(binary):
+    with ScreenInTmux(binary) as s:
+        s.wait_for(13, "╚")
+        expect_all_black(s.settle(), "the menu", s.text())
+        s.tmux("send-keys", "-t", "t", "F1")
+        s.wait_for(17, "Enter factional coordinate value")
+        s.tmux("send-keys", "-t", "t", "-l", "32.50834")
+        s.tmux("send-keys", "-t", "t", "Enter")
+        s.wait_for(20, "Converts to:")
+        expect_all_black(s.settle(), "the result screen", s.text())
+
+
+if __name__ == "__main__":
+    xharness.run([test_no_cell_keeps_the_default_background])
