@@ -218,8 +218,7 @@ def program_command(binary):
 
 
 def run(tests):
-    """Runs the named test functions with the binary given on the command line; a failed test
-    leaves its screenshots in the folder named by TALVEXOR_SHOTS, when set."""
+    """Runs the named test functions with the binary given on the command line."""
     binary = sys.argv[1]
     passed = failed = 0
     for test in tests:
