@@ -6,7 +6,7 @@ reads the registered tests (`ctest --show-only=json-v1`): the end-to-end tests a
 stand-ins fail and name the tool, and a later configure of the same folder with the tools visible
 registers the real tests in their place.
 
-Usage: registration_test.py CMAKE CTEST CXX
+Usage: registration_test.py CMAKE CTEST CXX [TOOLCHAIN_FILE]
 """
 
 import glob
@@ -20,6 +20,8 @@ import unittest
 
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 CMAKE, CTEST, CXX = sys.argv[1:4]
+# A cross build's scratch folders are configured with its toolchain file.
+TOOLCHAIN = [f"-DCMAKE_TOOLCHAIN_FILE={sys.argv[4]}"] if len(sys.argv) > 4 and sys.argv[4] else []
 E2E = sorted("e2e." + os.path.splitext(os.path.basename(p))[0]
              for p in glob.glob(os.path.join(SOURCE, "tests", "e2e", "test_*.py")))
 UNIT = sorted(os.path.splitext(os.path.basename(p))[0]
@@ -35,7 +37,8 @@ STAND_IN = "missing_tool.cmake"
 
 def configure(build, *flags):
     result = subprocess.run([CMAKE, "-S", SOURCE, "-B", build, f"-DCMAKE_CXX_COMPILER={CXX}",
-                             "-DTALVEXOR_BENCH=OFF", *flags], capture_output=True, text=True)
+                             "-DTALVEXOR_BENCH=OFF", *TOOLCHAIN, *flags], capture_output=True,
+                            text=True)
     return result
 
 

@@ -26,6 +26,8 @@
 namespace talvexor {
 namespace {
 
+#ifdef TALVEXOR_HAVE_X87
+
 #ifdef __OPTIMIZE__
 constexpr uint64_t kOperandsPerClass = uint64_t{1} << 21;
 #else
@@ -217,8 +219,6 @@ std::vector<PairClass> PairClasses(Operation op) {
                      }});
   return classes;
 }
-
-#ifdef TALVEXOR_HAVE_X87
 
 long double Hard(Fields f) {
   long double value = 0;

@@ -61,6 +61,15 @@ class Failure(Exception):
     pass
 
 
+class Skip(Exception):
+    """A test that cannot run here, with the reason; shown, never counted as passed."""
+
+
+# Set when the program runs under an emulator (a cross build's tests run under qemu-user): the
+# program's process is then the emulator's.
+EMULATOR = os.environ.get("TALVEXOR_E2E_EMULATOR", "")
+
+
 class Session:
     """One tmux server on a private socket running the program in an 80x25 pane."""
 
@@ -236,14 +245,17 @@ def expect(condition, message, rows=None):
 def run(tests):
     """Runs the named test functions with the binary given on the command line."""
     binary = sys.argv[1]
-    passed = failed = 0
+    passed = failed = skipped = 0
     for test in tests:
         try:
             test(binary)
             passed += 1
             print(f"PASS {test.__name__}")
+        except Skip as e:
+            skipped += 1
+            print(f"SKIP {test.__name__}: {e}")
         except Failure as e:
             failed += 1
             print(f"FAIL {test.__name__}\n{e}")
-    print(f"{passed} passed, {failed} failed")
+    print(f"{passed} passed, {failed} failed" + (f", {skipped} skipped" if skipped else ""))
     sys.exit(1 if failed else 0)

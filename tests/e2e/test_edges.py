@@ -263,6 +263,9 @@ def test_memory_running_out_gives_a_message_after_the_terminal(binary):
     # Address-space limits between what a small window needs and what the largest screen needs:
     # every run either works or ends with the message after the terminal has been given back,
     # exit status 255; never an uncaught exception. At least one limit must be too small.
+    if harness.EMULATOR:
+        raise harness.Skip(f"under {harness.EMULATOR} the address space and the peak memory "
+                           "are the emulator's, not the program's")
     peaks = []
     for rows, columns in ((25, 80), (65535, 65535)):
         with Run(binary, rows=rows, columns=columns) as run:
