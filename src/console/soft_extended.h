@@ -338,10 +338,11 @@ constexpr SoftExtended operator/(SoftExtended a, SoftExtended b) {
   // Two steps of long division give 128 quotient bits, or 129 when the dividend's significand
   // is the larger; the remainder is the sticky bit.
   const Wide dividend = Wide{ua.significand} << 64;
+  // (The remainders by multiplication: one library division per step, not two.)
   const Wide q1 = dividend / ub.significand;
-  const Wide r1 = dividend % ub.significand;
-  const uint64_t q2 = static_cast<uint64_t>((r1 << 64) / ub.significand);
-  const bool r2 = ((r1 << 64) % ub.significand) != 0;
+  const Wide r1 = dividend - q1 * ub.significand;
+  const Wide q2 = (r1 << 64) / ub.significand;
+  const bool r2 = (r1 << 64) != q2 * ub.significand;
   const int exponent = ua.exponent - ub.exponent;
   if ((q1 >> 64) != 0) {
     return SoftExtended::RoundPack(negative, exponent, (q1 << 63) | (q2 >> 1), (q2 & 1) != 0 || r2);

@@ -18,11 +18,7 @@ Extended Widen(float value) {
 
 }  // namespace
 
-void DecimalToDms(Console& console, ConverterState& state) {
-  console.SetCursor(17, 8);
-  float* const destinations[] = {&state.DecimalValue};
-  console.InputNumbers(" Enter factional coordinate value : ", destinations);
-
+void SplitDecimalValue(ConverterState& state) {
   state.Degrees = StoreSingle(Floor(Widen(state.DecimalValue)));
   state.FractionPart = StoreSingle(Widen(state.DecimalValue) - Widen(state.Degrees));
   state.TotalSeconds = StoreSingle(kSecondsPerDegree * Widen(state.FractionPart));
@@ -31,6 +27,22 @@ void DecimalToDms(Console& console, ConverterState& state) {
   // Cut, not rounded, to tenths: only the final quotient is rounded to single.
   state.Seconds =
       StoreSingle(Divide(Floor(Widen(state.Seconds) * kTenthsPerSecond), kTenthsPerSecond));
+}
+
+void JoinDmsValues(ConverterState& state) {
+  state.MinutesInDegrees = StoreSingle(Divide(Widen(state.Minutes), kMinutesPerDegree));
+  state.SecondsInDegrees = StoreSingle(Divide(Widen(state.Seconds), kSecondsPerDegree));
+  // Both additions in extended precision, in this order; one rounding when stored. A sum
+  // beyond the largest single is the overflow that ends the run.
+  state.DecimalResult = StoreSingle((Widen(state.Degrees) + Widen(state.MinutesInDegrees)) +
+                                    Widen(state.SecondsInDegrees));
+}
+
+void DecimalToDms(Console& console, ConverterState& state) {
+  console.SetCursor(17, 8);
+  float* const destinations[] = {&state.DecimalValue};
+  console.InputNumbers(" Enter factional coordinate value : ", destinations);
+  SplitDecimalValue(state);
 
   console.SetCursor(20, 8);
   console.WriteNumber(state.DecimalValue);
@@ -49,13 +61,7 @@ void DmsToDecimal(Console& console, ConverterState& state) {
   console.SetCursor(18, 20);
   float* const destinations[] = {&state.Degrees, &state.Minutes, &state.Seconds};
   console.InputNumbers("", destinations);
-
-  state.MinutesInDegrees = StoreSingle(Divide(Widen(state.Minutes), kMinutesPerDegree));
-  state.SecondsInDegrees = StoreSingle(Divide(Widen(state.Seconds), kSecondsPerDegree));
-  // Both additions in extended precision, in this order; one rounding when stored. A sum
-  // beyond the largest single is the overflow that ends the run.
-  state.DecimalResult = StoreSingle((Widen(state.Degrees) + Widen(state.MinutesInDegrees)) +
-                                    Widen(state.SecondsInDegrees));
+  JoinDmsValues(state);
 
   console.SetCursor(20, 8);
   console.WriteText(" Fractional coordinate is :");

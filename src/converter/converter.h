@@ -34,4 +34,10 @@ void ShowClosingCredits(Console& console);
 void DecimalToDms(Console& console, ConverterState& state);
 void DmsToDecimal(Console& console, ConverterState& state);
 
+/// The arithmetic of the two: DecimalValue split into Degrees, FractionPart, TotalSeconds,
+/// Minutes and Seconds; Degrees, Minutes and Seconds joined into MinutesInDegrees,
+/// SecondsInDegrees and DecimalResult. A trapped fault throws FloatingPointTrap.
+void SplitDecimalValue(ConverterState& state);
+void JoinDmsValues(ConverterState& state);
+
 }  // namespace talvexor
