@@ -55,9 +55,14 @@ class ScreenInTmux:
         self.socket = os.path.join(self.dir, "tmux.sock")
         screendir = os.path.join(self.dir, "screens")
         os.mkdir(screendir, 0o700)
+        # screen's defaults but one: it ends with its terminal instead of living on detached.
+        screenrc = os.path.join(self.dir, "screenrc")
+        with open(screenrc, "w") as f:
+            f.write("autodetach off\n")
         inner = f"{program_command(binary)}; touch {shlex.quote(self.dir)}/ended; sleep 600"
         command = (f"env SCREENDIR={shlex.quote(screendir)} SYSSCREENRC=/dev/null LANG=C.UTF-8 "
-                   f"LC_ALL=C.UTF-8 screen -q -c /dev/null sh -c {shlex.quote(inner)}")
+                   f"LC_ALL=C.UTF-8 screen -q -c {shlex.quote(screenrc)} "
+                   f"sh -c {shlex.quote(inner)}")
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
                   command)
         self.tmux("set-option", "-g", "status", "off")
