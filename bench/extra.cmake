@@ -3,6 +3,12 @@ if(TALVEXOR_BENCH)
   add_executable(minimal_menu ${CMAKE_SOURCE_DIR}/bench/minimal_menu.cpp)
   set_target_properties(minimal_menu PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+  # The reader of the scanner's number texts whose instructions bench/scan_instructions.py counts.
+  add_executable(scan_instructions ${CMAKE_SOURCE_DIR}/bench/scan_instructions.cpp)
+  target_link_libraries(scan_instructions PRIVATE talvexor_core)
+  set_target_properties(scan_instructions PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                     ${CMAKE_BINARY_DIR})
+
   # The yardstick of the terminal-output benchmark (bench/ncurses_bytes.py): the same screens
   # drawn with wide-character ncurses, built only where ncurses is installed.
   set(CURSES_NEED_WIDE TRUE)

@@ -1,15 +1,24 @@
 // The cost of reading a typical degrees, minutes and seconds line into three singles, beside
 // the library readers on the same fields. Each iteration reads one line; the four lines are
-// taken in turn, so the time per iteration is the time per line.
+// taken in turn, so the time per iteration is the time per line. Then the scanner per number,
+// beside std::from_chars<double>, on three sets of texts: four typical ones, the 7-digit texts
+// of coordinates, and those of random bit patterns.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "console/number_scan.h"
+#include "number_texts.h"
 
 namespace {
 
@@ -92,6 +101,43 @@ void BM_Strtod(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Strtod);
+
+using talvexor::bench::kCoordinates;
+using talvexor::bench::kLiterals;
+using talvexor::bench::kRandomBits;
+using talvexor::bench::kTextCount;
+using talvexor::bench::Texts;
+
+void SetTextLabel(benchmark::State& state) {
+  static const char* const kLabels[] = {"lit4", "coord", "bits"};
+  state.SetLabel(kLabels[state.range(0)]);
+}
+
+void BM_ScanNumber(benchmark::State& state) {
+  const std::vector<std::string>& texts = Texts(state.range(0));
+  size_t i = 0;
+  for (auto _ : state) {
+    const talvexor::ScanResult r = talvexor::ScanNumber(texts[i++ & (kTextCount - 1)], 0);
+    benchmark::DoNotOptimize(r.value);
+    benchmark::DoNotOptimize(r.stop);
+  }
+  SetTextLabel(state);
+}
+BENCHMARK(BM_ScanNumber)->DenseRange(kLiterals, kRandomBits);
+
+void BM_FromCharsNumber(benchmark::State& state) {
+  const std::vector<std::string>& texts = Texts(state.range(0));
+  size_t i = 0;
+  for (auto _ : state) {
+    const std::string& text = texts[i++ & (kTextCount - 1)];
+    double value = 0;
+    const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), value);
+    benchmark::DoNotOptimize(value);
+    benchmark::DoNotOptimize(r.ptr);
+  }
+  SetTextLabel(state);
+}
+BENCHMARK(BM_FromCharsNumber)->DenseRange(kLiterals, kRandomBits);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,14 @@ TEST(ScanNumberTest, ScalesInExtendedPrecision) {
       {"9.072682366661359E-9", 0x3E437BC28767EE06, 0x3E437BC28767EE07},
       {"7.70333906985303390E-14", 0x3D35AED73E4BEA2C, 0x3D35AED73E4BEA2D},
       {"1.71613983188079606E301", 0x7E79A032B80D02F2, 0x7E79A032B80D02F1},
+      // Short fractions and products that one division or multiplication of doubles would
+      // round to the nearest double: the scaling's result is kept all the same.
+      {".0230271", 0x3F97946A85AFD7C9, 0x3F97946A85AFD7CA},
+      {".000000001557", 0x3E1ABFC227AB1026, 0x3E1ABFC227AB1027},
+      {"266757.438811", 0x41104815C157ABB8, 0x41104815C157ABB9},
+      {".39955936345543", 0x3FD992616FB6816C, 0x3FD992616FB6816D},
+      {"4767797128389E16", 0x45E341C964491CB0, 0x45E341C964491CAF},
+      {"919476740204891E7", 0x447F27307EC32AAA, 0x447F27307EC32AA9},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("line \"" + row.line + "\"");
@@ -191,6 +200,28 @@ double FullRule(const std::string& significant_digits, int place, int exponent) 
   digits.resize(18, '0');
   const auto m = static_cast<Extended>(std::stoll(digits));
   return *RoundToDouble(ScaleByPowerOfTen(m, exponent + place - 18));
+}
+
+// Fractions and integers times a power of ten with up to 16 digits are mostly read with one
+// division or multiplication of doubles, which must come to the very bits that the scaling
+// gives: random digits with every count of places, and with exponents of both signs.
+TEST(ScanNumberTest, ShortFractionsAndProductsMatchTheFullRule) {
+  std::mt19937_64 random(20261224);
+  int differences_from_nearest = 0;
+  for (int i = 0; i < 400000; ++i) {
+    const uint64_t d = (random() >> (11 + random() % 50)) | 1;  // below 2^53
+    const std::string digits = std::to_string(d);
+    const int exponent = static_cast<int>(random() % 41) - 20;
+    const std::string line = "0." + digits + "E" + std::to_string(exponent);
+    SCOPED_TRACE("line \"" + line + "\"");
+    const ScanResult r = Scan(line);
+    ASSERT_EQ(r.fault, ScanFault::kNone);
+    const double expected = FullRule(digits, 0, exponent);
+    ASSERT_EQ(std::bit_cast<uint64_t>(r.value), std::bit_cast<uint64_t>(expected));
+    if (r.value != std::strtod(line.c_str(), nullptr)) ++differences_from_nearest;
+  }
+  // Among them are values that the scaling does not round to the nearest double.
+  EXPECT_GT(differences_from_nearest, 0);
 }
 
 // Numbers whose value is an integer below 2^53 are read without the extended scaling; they

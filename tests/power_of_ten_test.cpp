@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "console/extended.h"
@@ -278,6 +280,34 @@ TEST(MultiplyToNearest, RoundsLikeTheHardware) {
     EXPECT_EQ(product.significand, row.rounded);
     EXPECT_EQ(product.significand, hardware.significand);
     EXPECT_EQ(product.exponent, hardware.sign_exponent - 16383);
+  }
+}
+
+// The integer rounding to double gives the hardware's conversion bit for bit: normal values
+// with rests below, at and above one half, the subnormal range down to zero, and the edge where
+// the largest double gives way to the infinity.
+TEST(RoundMagnitudeToDouble, AgreesWithTheHardwareConversion) {
+  std::mt19937_64 random(1107);
+  std::vector<uint64_t> significands = {
+      0x8000000000000000u, 0xFFFFFFFFFFFFFFFFu, 0x8000000000000400u, 0x8000000000000C00u,
+      0x80000000000003FFu, 0x8000000000000401u, 0xFFFFFFFFFFFFFC00u, 0xFFFFFFFFFFFFFBFFu,
+  };
+  for (int i = 0; i < 2000; ++i) significands.push_back(random() | 0x8000000000000000u);
+  std::vector<int> exponents;
+  for (int e = -1090; e <= -1010; ++e) exponents.push_back(e);
+  for (int e = -200; e <= 200; e += 7) exponents.push_back(e);
+  for (int e = 1015; e <= 1026; ++e) exponents.push_back(e);
+  exponents.push_back(5000);
+  for (const uint64_t significand : significands) {
+    for (const int exponent : exponents) {
+      SCOPED_TRACE(::testing::Message()
+                   << std::hex << significand << std::dec << " * 2^" << exponent - 63);
+      const Extended value =
+          ExtendedFromBits({significand, static_cast<uint16_t>(exponent + 16383)});
+      const double hardware = static_cast<double>(value);
+      const double rounded = RoundMagnitudeToDouble({significand, exponent});
+      ASSERT_EQ(std::bit_cast<uint64_t>(rounded), std::bit_cast<uint64_t>(hardware));
+    }
   }
 }
 

@@ -40,7 +40,8 @@ enum class IntegerRange : uint8_t {
 struct ScanResult {
   /// The number in double precision; +0 for a decimal mantissa without a significant digit.
   double value = 0;
-  /// The position just after the number, its type suffix included when it has one.
+  /// The position just after the number, its type suffix included when it has one. (32 bits:
+  /// the whole result then travels in two registers.)
   size_t stop = 0;
   IntegerRange integer = IntegerRange::kNotInteger;
   /// kNone, kOverflow or kTypeMismatch; on a fault `value` is 0 and `stop` is where the

@@ -73,6 +73,32 @@ constinit const PowerOfTenTables PowerOfTenTable = {
         },
 };
 
+namespace {
+
+PowerOfTenMagnitudeHalf MagnitudesOf(const PowerOfTenHalf& half) {
+  constexpr ExtendedMagnitude kOne = {uint64_t{1} << 63, 0};
+  PowerOfTenMagnitudeHalf magnitudes{};
+  magnitudes.group0[0] = magnitudes.group1[0] = magnitudes.group2[0] = kOne;
+  for (size_t i = 0; i < half.group0.size(); ++i) {
+    magnitudes.group0[i + 1] = MagnitudeOf(half.group0[i]);
+  }
+  for (size_t i = 0; i < half.group1.size(); ++i) {
+    magnitudes.group1[i + 1] = MagnitudeOf(half.group1[i]);
+  }
+  for (size_t i = 0; i < half.group2.size(); ++i) {
+    magnitudes.group2[i + 1] = MagnitudeOf(half.group2[i]);
+  }
+  return magnitudes;
+}
+
+}  // namespace
+
+// Defined after PowerOfTenTable in the same unit: it is made from it before any use.
+const PowerOfTenMagnitudeTables PowerOfTenMagnitudeTable = {
+    MagnitudesOf(PowerOfTenTable.positive),
+    MagnitudesOf(PowerOfTenTable.negative),
+};
+
 Extended ScaleByPowerOfTen(Extended x, int n) {
   assert(n >= kMinScaleExponent && n <= kMaxScaleExponent);
   if (n == 0) return x;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "console/extended.h"
 
@@ -57,37 +59,81 @@ inline ExtendedMagnitude MultiplyToNearest(ExtendedMagnitude a, ExtendedMagnitud
   const Product product = Product{a.significand} * b.significand;
   // Both significands lie in [2^63, 2^64), so the product's leading bit is bit 126 or 127;
   // it is moved to bit 127 and the low 64 bits decide the rounding.
-  const int carry = static_cast<int>(product >> 127);
-  const Product aligned = product << (1 - carry);
-  uint64_t significand = static_cast<uint64_t>(aligned >> 64);
-  const uint64_t rest = static_cast<uint64_t>(aligned);
-  constexpr uint64_t kHalf = uint64_t{1} << 63;
-  // Up when the rest is over one half, or exactly one half and the significand odd; written
-  // without branches, since the rest is as good as random.
-  significand += static_cast<uint64_t>(rest > kHalf) |
-                 (static_cast<uint64_t>(rest == kHalf) & significand & 1);
-  int exponent = a.exponent + b.exponent + carry;
-  if (significand == 0) {  // rounded up past 2^64 - 1
-    significand = kHalf;
+  const auto high = static_cast<uint64_t>(product >> 64);
+  const auto low = static_cast<uint64_t>(product);
+  const bool carry = (high >> 63) != 0;
+  uint64_t significand = carry ? high : (high << 1) | (low >> 63);
+  const uint64_t rest = carry ? low : low << 1;
+  // Up when the rest is over one half, or exactly one half and the significand odd: exactly
+  // when rest + (2^63 - 1) + (significand & 1) carries out of 64 bits. No branch on the rest,
+  // which is as good as random.
+  uint64_t ignored;
+  significand += static_cast<uint64_t>(
+      __builtin_add_overflow(rest, (uint64_t{1} << 63) - 1 + (significand & 1), &ignored));
+  int exponent = a.exponent + b.exponent + static_cast<int>(carry);
+  if (significand == 0) [[unlikely]] {  // rounded up past 2^64 - 1
+    significand = uint64_t{1} << 63;
     ++exponent;
   }
   return {significand, exponent};
 }
 
+/// The table's entries as magnitudes, for the integer form of the scaling, each group led by
+/// the entry of the digit 0: exactly 1, whose product is the other factor unchanged.
+struct PowerOfTenMagnitudeHalf {
+  std::array<ExtendedMagnitude, 8> group0;
+  std::array<ExtendedMagnitude, 8> group1;
+  std::array<ExtendedMagnitude, 6> group2;
+};
+struct PowerOfTenMagnitudeTables {
+  PowerOfTenMagnitudeHalf positive;
+  PowerOfTenMagnitudeHalf negative;
+};
+extern const PowerOfTenMagnitudeTables PowerOfTenMagnitudeTable;
+
 /// ScaleByPowerOfTen of a positive value in integer arithmetic: the same table entries in the
 /// same order, each product rounded to nearest at 64 bits, so the result is the one the
 /// run's control word gives, whatever the control word in force.
-inline ExtendedMagnitude ScaleMagnitudeByPowerOfTen(ExtendedMagnitude x, int n) {
-  if (n == 0) return x;
-  const PowerOfTenHalf& half = n > 0 ? PowerOfTenTable.positive : PowerOfTenTable.negative;
+[[gnu::always_inline]] inline ExtendedMagnitude ScaleMagnitudeByPowerOfTen(ExtendedMagnitude x,
+                                                                           int n) {
+  // A digit 0 multiplies by exactly 1, which changes nothing: no branch on the digits.
+  const PowerOfTenMagnitudeHalf& half =
+      n > 0 ? PowerOfTenMagnitudeTable.positive : PowerOfTenMagnitudeTable.negative;
   const unsigned m = n > 0 ? static_cast<unsigned>(n) : static_cast<unsigned>(-n);
-  const unsigned a0 = m & 7;
-  const unsigned a1 = (m >> 3) & 7;
-  const unsigned a2 = m >> 6;
-  if (a0 != 0) x = MultiplyToNearest(x, MagnitudeOf(half.group0[a0 - 1]));
-  if (a1 != 0) x = MultiplyToNearest(x, MagnitudeOf(half.group1[a1 - 1]));
-  if (a2 != 0) x = MultiplyToNearest(x, MagnitudeOf(half.group2[a2 - 1]));
+  x = MultiplyToNearest(x, half.group0[m & 7]);
+  x = MultiplyToNearest(x, half.group1[(m >> 3) & 7]);
+  if (m >= 64) [[unlikely]]
+    x = MultiplyToNearest(x, half.group2[m >> 6]);
   return x;
+}
+
+/// The double nearest a positive extended magnitude (ties to even; subnormal or zero below the
+/// smallest normal double; the infinity from (2 - 2^-53) * 2^1023 on), as the conversion of the
+/// extended value to double gives it, in integer arithmetic.
+inline double RoundMagnitudeToDouble(ExtendedMagnitude x) {
+  uint64_t ignored;
+  if (x.exponent >= -1022) [[likely]] {
+    if (x.exponent > 1023) return std::numeric_limits<double>::infinity();
+    // The 11 low bits that a normal double has no room for decide, half to even, as in
+    // MultiplyToNearest. Adding q, which holds the leading bit, carries into the exponent
+    // field, also when q rounded up to 2^53.
+    const uint64_t q = x.significand >> 11;
+    const uint64_t rest = x.significand << 53;
+    const uint64_t up = static_cast<uint64_t>(
+        __builtin_add_overflow(rest, (uint64_t{1} << 63) - 1 + (q & 1), &ignored));
+    // Past the largest double the bits are those of the infinity already.
+    return std::bit_cast<double>((static_cast<uint64_t>(x.exponent + 1022) << 52) + q + up);
+  }
+  // Below 2^-1022 the last place stays 2^-1074: more low bits go. A q that rounds up to 2^52
+  // is the smallest normal double's bit pattern.
+  const int shift = 11 + (-1022 - x.exponent);
+  if (shift > 64) return 0.0;
+  if (shift == 64) return x.significand > (uint64_t{1} << 63) ? 0x1p-1074 : 0.0;
+  const uint64_t q = x.significand >> shift;
+  const uint64_t rest = x.significand << (64 - shift);
+  const uint64_t up = static_cast<uint64_t>(
+      __builtin_add_overflow(rest, (uint64_t{1} << 63) - 1 + (q & 1), &ignored));
+  return std::bit_cast<double>(q + up);
 }
 
 }  // namespace talvexor
