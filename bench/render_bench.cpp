@@ -56,11 +56,13 @@ void BM_FirstMenuFrame(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     Renderer renderer;
+    renderer.SetupWritten();  // as the program's terminal does after its set-up
     const std::string out = renderer.Render(screen);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }
   Renderer renderer;
+  renderer.SetupWritten();
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["cells_written"] = static_cast<double>(CellsWritten(renderer.Render(screen)));
 }
@@ -173,6 +175,74 @@ void BM_Paste255(benchmark::State& state) {
 }
 BENCHMARK(BM_Paste255);
 
+/// A fake terminal that brings a renderer up to date at every frame, as the program's terminal
+/// does, and counts the frames and their bytes.
+class RenderingTerminal : public testing::FakeTerminal {
+ public:
+  Renderer renderer;
+  int64_t frames = 0;
+  int64_t bytes = 0;
+  /// When set, no keystroke is ever waiting when the program looks: every key is typed after
+  /// the frame of the one before.
+  bool typed_slowly = false;
+
+  bool KeystrokeWaiting() override { return !typed_slowly && FakeTerminal::KeystrokeWaiting(); }
+
+  void Present(const TextScreen& screen) override {
+    const std::string out = renderer.Render(screen);
+    ++frames;
+    bytes += static_cast<int64_t>(out.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+};
+
+/// The processor time of a whole paste: 255 characters and Enter queued at once at the F1
+/// prompt over the key panel, taken by the line editor, and every frame made on the way
+/// rendered, up to the frame of the next wait; on a W by R screen (the first two arguments).
+/// With the third argument 1 the same 255 characters are typed one by one, each after the
+/// frame of the one before.
+void BM_PasteProcessing(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  const bool typed_slowly = state.range(2) != 0;
+  std::string text;
+  const std::string digits = "-32.50834,";
+  while (text.size() < 255) text += digits[text.size() % digits.size()];
+  int64_t frames = 0;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    RenderingTerminal terminal;
+    Console console(terminal, TextScreen(width, height), false, false);
+    ShowMainMenu(console);
+    DrawKeyPanel(console);
+    console.SetCursor(17, 8);
+    console.WriteText(" Enter factional coordinate value : ");
+    console.WriteBytes("? ");
+    terminal.Present(console.screen());  // the terminal shows the prompt
+    terminal.frames = 0;
+    terminal.bytes = 0;
+    terminal.Type(text);
+    terminal.Type("\r");
+    terminal.typed_slowly = typed_slowly;
+    state.ResumeTiming();
+    EditLine(console);
+    console.LineEnd();
+    terminal.Present(console.screen());  // the next wait shows the end of the line
+    frames = terminal.frames;
+    bytes = terminal.bytes;
+  }
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetLabel(std::to_string(width) + "x" + std::to_string(height) +
+                 (typed_slowly ? " typed" : " pasted"));
+}
+BENCHMARK(BM_PasteProcessing)
+    ->Args({80, 25, 0})
+    ->Args({200, 60, 0})
+    ->Args({80, 25, 1})
+    ->Args({200, 60, 1});
+
 /// The shortest absolute cursor move to (row, column).
 size_t AbsoluteMoveBytes(int row, int column) {
   const size_t digits = std::to_string(row).size();
@@ -262,6 +332,7 @@ void BM_MenuChanges(benchmark::State& state) {
   size_t redraw = 0;
   for (auto _ : state) {
     Renderer renderer;
+    renderer.SetupWritten();  // as the program's terminal does after its set-up
     const std::string a = renderer.Render(changes.menu);
     const std::string b = renderer.Render(changes.panel);
     renderer.Render(changes.result);

@@ -59,7 +59,9 @@ struct SixteenDigits {
 // The products are formed in integer arithmetic on the significands (MultiplyToNearest),
 // each rounded to nearest at 64 bits, so the digits are the same under any control word and
 // the floating-point unit is not touched at all.
-[[gnu::always_inline]] inline SixteenDigits DigitsOfMagnitude(uint32_t magnitude_bits) {
+// With `all` false only the first eight digits are made; `second` is then 0.
+[[gnu::always_inline]] inline SixteenDigits DigitsOfMagnitude(uint32_t magnitude_bits,
+                                                              bool all = true) {
   // The decimal exponent k with x * 10^-k in [0.1, 1.07), from the biased exponent E and the
   // top 8 significand bits t of the extended form: 19728 / 65536 is log10(2) per binary place,
   // the other terms correct for the position within the binade.
@@ -84,8 +86,10 @@ struct SixteenDigits {
   SixteenDigits digits = {0, 0, k};
 #pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) digits.first |= TimesTen(high, low) << (8 * i);
+  if (all) {
 #pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) digits.second |= TimesTen(high, low) << (8 * i);
+    for (int i = 0; i < 8; ++i) digits.second |= TimesTen(high, low) << (8 * i);
+  }
   return digits;
 }
 
@@ -187,13 +191,11 @@ NumberText FormatNumber(float value) {
   char sign = ' ';
   if (magnitude_bits != 0) {
     sign = (bits >> 31) != 0 ? '-' : ' ';
-    const SixteenDigits all = DigitsOfMagnitude(magnitude_bits);
-    const int count = SignificantDigitCount(all);
-    // Beyond 7 digits only the first 7 stay, the exponent growing by the number dropped, and
-    // the 8th digit decides the rounding; up to 7 digits there is no 8th digit and nothing to
-    // round (the 8th position holds 0).
-    const int kept = count > 7 ? 7 : count;
-    e = all.k - count + (count - kept);
+    // Only the first 7 digits stay and the 8th decides the rounding; the digits after it do
+    // not matter. The 7 are taken as they are, zeros at the end included: the trailing zeros
+    // are dropped below, whether they were digits or came from the rounding.
+    const SixteenDigits all = DigitsOfMagnitude(magnitude_bits, false);
+    e = all.k - 7;
     const bool round_up = (all.first >> 56) >= 5;
     // The 7 digits with the first in the top byte and the 7th in byte 1, each digit plus 246:
     // a 9 becomes 255, so the one added to the 7th digit carries through the 9s before it in
@@ -210,11 +212,9 @@ NumberText FormatNumber(float value) {
       rounded = uint64_t{1} << 56;  // the single digit 1, one place up
       ++e;
     }
-    // The trailing zeros of the kept digits are dropped, the exponent growing by 1 for each;
-    // the positions after the kept digits hold zeros as well and are not counted.
-    const int zero_positions = std::countr_zero(rounded) / 8 - 1;  // 0 to 6
-    const int zeros = zero_positions - (7 - kept);
-    n = kept - zeros;
+    // The trailing zeros of the 7 digits are dropped, the exponent growing by 1 for each.
+    const int zeros = std::countr_zero(rounded) / 8 - 1;  // 0 to 6
+    n = 7 - zeros;
     e += zeros;
     digits = __builtin_bswap64(rounded + kZeroCharacters);
   }
