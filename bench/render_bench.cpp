@@ -218,7 +218,7 @@ void BM_PasteProcessing(benchmark::State& state) {
     DrawKeyPanel(console);
     console.SetCursor(17, 8);
     console.WriteText(" Enter factional coordinate value : ");
-    console.WriteBytes("? ");
+    console.writer().WriteBytes("? ");
     terminal.Present(console.screen());  // the terminal shows the prompt
     terminal.frames = 0;
     terminal.bytes = 0;
@@ -226,8 +226,8 @@ void BM_PasteProcessing(benchmark::State& state) {
     terminal.Type("\r");
     terminal.typed_slowly = typed_slowly;
     state.ResumeTiming();
-    EditLine(console);
-    console.LineEnd();
+    console.ReadLine();
+    console.writer().LineEnd();
     terminal.Present(console.screen());  // the next wait shows the end of the line
     frames = terminal.frames;
     bytes = terminal.bytes;
