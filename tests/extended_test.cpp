@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <functional>
 
 namespace talvexor {
 namespace {
@@ -102,6 +103,50 @@ TEST(Divide, QuotientInExtendedAndZeroDivisorIsError11) {
   } catch (const FloatingPointTrap& trap) {
     EXPECT_EQ(trap.error, kErrorDivisionByZero);
   }
+}
+
+// The faults that the run's setting traps, found where a value is divided or stored: a
+// division by zero (error 11); the invalid operations 0/0 and inf/inf, an overflow beyond the
+// extended range, and the infinity or NaN that such an operation left behind (error 6).
+TEST(Traps, DivisionsAndStoresOfWhatTheSettingTraps) {
+  const Extended largest = ExtendedFromBits({~uint64_t{0}, 0x7FFE});
+  const Extended infinity = largest * 2;
+  const Extended nan = infinity - infinity;
+  const struct {
+    const char* what;
+    std::function<void()> operation;
+    uint16_t error;
+  } cases[] = {
+      {"1/0", [] { Divide(1, 0); }, kErrorDivisionByZero},
+      {"-3/-0",
+       [] {
+         Divide(-3, -ExtendedFromBits({0, 0}));
+       },
+       kErrorDivisionByZero},
+      {"0/0", [] { Divide(0, 0); }, kErrorOverflow},
+      {"inf/inf", [&] { Divide(infinity, infinity); }, kErrorOverflow},
+      {"a NaN dividend", [&] { Divide(nan, 3); }, kErrorOverflow},
+      {"an infinite divisor", [&] { Divide(1, infinity); }, kErrorOverflow},
+      {"a quotient beyond the range", [&] { Divide(largest, 0x1p-10_x); }, kErrorOverflow},
+      {"a NaN stored as a single", [&] { StoreSingle(nan); }, kErrorOverflow},
+      {"a NaN stored as a double", [&] { StoreDouble(nan); }, kErrorOverflow},
+      {"an infinity stored", [&] { StoreSingle(-infinity); }, kErrorOverflow},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.operation();
+      ADD_FAILURE() << c.what << ": no trap";
+    } catch (const FloatingPointTrap& trap) {
+      EXPECT_EQ(trap.error, c.error) << c.what;
+      EXPECT_NE(trap.return_point, nullptr) << c.what;
+    }
+  }
+  EXPECT_FALSE(RoundToSingle(nan).has_value());
+  EXPECT_FALSE(RoundToDouble(infinity).has_value());
+  // The smallest quotients are no fault: they become subnormal or zero.
+  EXPECT_EQ(BitsOf(Divide(ExtendedFromBits({uint64_t{1} << 63, 1}), 4)).significand,
+            uint64_t{1} << 61);
+  EXPECT_EQ(Divide(ExtendedFromBits({1, 0}), 0x1p10_x), 0);
 }
 
 TEST(FloatControlWord, RunSettingIsExtendedPrecisionRoundToNearest) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "console/extended.h"
+#include "console/power_of_ten.h"
 #include "console/soft_extended.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__LDBL_MANT_DIG__) && \
@@ -472,6 +473,38 @@ TEST_F(X87, Floor) {
       tally.Check(h == s, cls.name,
                   [&] { return Show(a) + ": x87 " + Show(h) + ", software " + Show(s); });
     }
+  }
+}
+
+// The decimal scaling of the number display and the scanner: the table's entries for the
+// octal digits of n, multiplied in turn, with either type; and the program's own
+// ScaleByPowerOfTen, in whichever type this build computes, gives the x87 result too.
+TEST_F(X87, ScalingByPowersOfTen) {
+  Tally tally("scaling by powers of ten");
+  Random r(1100);
+  for (uint64_t i = 0; i < 2 * kOperandsPerClass; ++i) {
+    const Fields a = (i & 1) != 0 ? r.Widened() : r.WithField(kBias + r.Between(-70, 70));
+    const int n = r.Between(kMinScaleExponent, kMaxScaleExponent);
+    const PowerOfTenHalf& half = n > 0 ? PowerOfTenTable.positive : PowerOfTenTable.negative;
+    const int m = n > 0 ? n : -n;
+    long double hard = Hard(a);
+    SoftExtended soft = Soft(a);
+    const auto multiply = [&](Extended entry) {
+      const ExtendedBits bits = BitsOf(entry);
+      hard *= Hard({bits.significand, bits.sign_exponent});
+      soft *= Soft({bits.significand, bits.sign_exponent});
+    };
+    if (m % 8 != 0) multiply(half.group0[m % 8 - 1]);
+    if (m / 8 % 8 != 0) multiply(half.group1[m / 8 % 8 - 1]);
+    if (m / 64 != 0) multiply(half.group2[m / 64 - 1]);
+    const ExtendedBits program =
+        BitsOf(ScaleByPowerOfTen(ExtendedFromBits({a.significand, a.sign_exponent}), n));
+    const Fields h = FieldsOf(hard);
+    const Fields s = FieldsOf(soft);
+    tally.Check(h == s && h == Fields{program.significand, program.sign_exponent}, "random", [&] {
+      return Show(a) + " * 10^" + std::to_string(n) + ": x87 " + Show(h) + ", software " + Show(s) +
+             ", ScaleByPowerOfTen " + Show({program.significand, program.sign_exponent});
+    });
   }
 }
 
