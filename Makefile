@@ -6,7 +6,15 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-.PHONY: all build program run test test-terminals bench exhaustive clean
+# The Windows build, cross-compiled with MinGW-w64; wine runs its tests in a prefix of its own.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake -DTALVEXOR_BENCH=OFF \
+	-DTALVEXOR_HOST_PROGRAM=$(abspath $(BUILD))/talvexor $(CMAKE_FLAGS)
+WINE_ENV = env WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all \
+	WINEDLLOVERRIDES=mscoree,mshtml=
+
+.PHONY: all build program run test test-terminals bench exhaustive windows windows-test clean
 
 all: build
 
@@ -45,5 +53,18 @@ exhaustive:
 	cmake --build $(BUILD) -j $(JOBS) --target exhaustive_format
 	./$(BUILD)/exhaustive_format
 
+# The Windows program alone: $(WINDOWS_BUILD)/talvexor.exe (needs MinGW-w64 only).
+windows:
+	$(WINDOWS_CONFIGURE)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target talvexor
+
+# The Windows build's unit tests under wine, and its runs in wineconsole beside the host program.
+windows-test: program
+	@tools/install-deps windows
+	$(WINDOWS_CONFIGURE)
+	$(WINE_ENV) wineboot -i
+	$(WINE_ENV) cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cd $(WINDOWS_BUILD) && $(WINE_ENV) ctest --output-on-failure --no-tests=error -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD)

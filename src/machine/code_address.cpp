@@ -1,8 +1,14 @@
 #include "machine/code_address.h"
 
 // dladdr is in the C library of Linux, macOS and the BSDs (declared with _GNU_SOURCE on glibc,
-// which g++ defines); a system without <dlfcn.h> reports the absolute address.
-#if __has_include(<dlfcn.h>)
+// which g++ defines); Windows names the module that holds an address itself. A system with
+// neither reports the absolute address.
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#elif __has_include(<dlfcn.h>)
 #include <dlfcn.h>
 #define TALVEXOR_HAVE_DLADDR 1
 #endif
@@ -11,7 +17,16 @@ namespace talvexor::machine {
 
 uintptr_t ImageOffsetOf(const void* code) {
   auto address = reinterpret_cast<uintptr_t>(code);
-#ifdef TALVEXOR_HAVE_DLADDR
+#if defined(_WIN32)
+  // A module's handle is the address at which its image is loaded.
+  HMODULE module = nullptr;
+  if (GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<LPCWSTR>(code), &module) &&
+      module != nullptr) {
+    address -= reinterpret_cast<uintptr_t>(module);
+  }
+#elif defined(TALVEXOR_HAVE_DLADDR)
   Dl_info info{};
   if (dladdr(code, &info) != 0 && info.dli_fbase != nullptr) {
     address -= reinterpret_cast<uintptr_t>(info.dli_fbase);

@@ -1,0 +1,487 @@
+#include "platform/windows/windows_terminal.h"
+
+#include <algorithm>
+#include <csignal>
+
+#include "platform/cp437.h"
+#include "platform/windows/key_event.h"
+
+namespace talvexor::platform::windows {
+
+// The key function's own names for the console's codes are the console's.
+static_assert(vk::kCancel == VK_CANCEL && vk::kBack == VK_BACK && vk::kTab == VK_TAB &&
+              vk::kClear == VK_CLEAR && vk::kReturn == VK_RETURN && vk::kShift == VK_SHIFT &&
+              vk::kControl == VK_CONTROL && vk::kMenu == VK_MENU && vk::kPause == VK_PAUSE &&
+              vk::kCapital == VK_CAPITAL && vk::kEscape == VK_ESCAPE && vk::kSpace == VK_SPACE &&
+              vk::kPrior == VK_PRIOR && vk::kNext == VK_NEXT && vk::kEnd == VK_END &&
+              vk::kHome == VK_HOME && vk::kLeft == VK_LEFT && vk::kUp == VK_UP &&
+              vk::kRight == VK_RIGHT && vk::kDown == VK_DOWN && vk::kSnapshot == VK_SNAPSHOT &&
+              vk::kInsert == VK_INSERT && vk::kDelete == VK_DELETE && vk::kLeftWindows == VK_LWIN &&
+              vk::kRightWindows == VK_RWIN && vk::kApps == VK_APPS && vk::kNumpad0 == VK_NUMPAD0 &&
+              vk::kMultiply == VK_MULTIPLY && vk::kAdd == VK_ADD && vk::kSubtract == VK_SUBTRACT &&
+              vk::kDecimal == VK_DECIMAL && vk::kDivide == VK_DIVIDE && vk::kF1 == VK_F1 &&
+              vk::kF12 == VK_F12 && vk::kNumLock == VK_NUMLOCK && vk::kScroll == VK_SCROLL &&
+              vk::kLeftShift == VK_LSHIFT && vk::kRightMenu == VK_RMENU &&
+              vk::kOemSemicolon == VK_OEM_1 && vk::kOemPlus == VK_OEM_PLUS &&
+              vk::kOemComma == VK_OEM_COMMA && vk::kOemMinus == VK_OEM_MINUS &&
+              vk::kOemPeriod == VK_OEM_PERIOD && vk::kOemSlash == VK_OEM_2 &&
+              vk::kOemBackquote == VK_OEM_3 && vk::kOemOpenBracket == VK_OEM_4 &&
+              vk::kOemBackslash == VK_OEM_5 && vk::kOemCloseBracket == VK_OEM_6 &&
+              vk::kOemQuote == VK_OEM_7);
+static_assert(key_state::kRightAlt == RIGHT_ALT_PRESSED &&
+              key_state::kLeftAlt == LEFT_ALT_PRESSED &&
+              key_state::kRightCtrl == RIGHT_CTRL_PRESSED &&
+              key_state::kLeftCtrl == LEFT_CTRL_PRESSED && key_state::kShift == SHIFT_PRESSED &&
+              key_state::kNumLock == NUMLOCK_ON && key_state::kScrollLock == SCROLLLOCK_ON &&
+              key_state::kCapsLock == CAPSLOCK_ON && key_state::kEnhanced == ENHANCED_KEY);
+
+namespace {
+
+// The cursor's heights: the underline is the cell's bottom scan line of eight, the insert shape
+// its lower half.
+constexpr DWORD kUnderlinePercent = 13;
+constexpr DWORD kLowerHalfPercent = 50;
+
+// Runs of changed cells closer than this are written as one.
+constexpr int kJoinGap = 4;
+
+// What the control handler and the last-chance handlers need to give the console back. The
+// lock is held by every write to the console, so that a give-back from the handler's thread
+// never interleaves with a frame.
+struct GiveBackState {
+  CRITICAL_SECTION lock;
+  bool lock_ready = false;
+  bool active = false;
+  HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  DWORD input_mode = 0;
+  DWORD output_mode = 0;
+  CONSOLE_CURSOR_INFO cursor{};
+  UINT input_code_page = 0;
+  UINT output_code_page = 0;
+  // The Ctrl+Break presses the handler has seen, and the event that wakes a wait for them.
+  volatile LONG breaks = 0;
+  HANDLE break_event = nullptr;
+};
+GiveBackState g_state;
+
+class Locked {
+ public:
+  Locked() { EnterCriticalSection(&g_state.lock); }
+  ~Locked() { LeaveCriticalSection(&g_state.lock); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+};
+
+// With the lock held.
+void GiveBack() {
+  if (!g_state.active) return;
+  g_state.active = false;
+  SetConsoleMode(g_state.input, g_state.input_mode);
+  SetConsoleMode(g_state.output, g_state.output_mode);
+  SetConsoleCursorInfo(g_state.output, &g_state.cursor);
+  if (g_state.input_code_page != 0) SetConsoleCP(g_state.input_code_page);
+  if (g_state.output_code_page != 0) SetConsoleOutputCP(g_state.output_code_page);
+}
+
+// Runs on a thread of its own that the system starts for each event.
+BOOL WINAPI OnControlEvent(DWORD event) {
+  switch (event) {
+    case CTRL_BREAK_EVENT:
+      // The key the line editor takes as a break; everywhere else it is dropped.
+      InterlockedIncrement(&g_state.breaks);
+      SetEvent(g_state.break_event);
+      return TRUE;
+    case CTRL_C_EVENT:
+      // Only another program can send it (typed Ctrl+C is a key): it does not stop this one.
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: {
+      // The process ends as soon as this returns; it ends here, with the console given back,
+      // and with the exit status of every other end. Nothing of the main thread's is run.
+      EnterCriticalSection(&g_state.lock);
+      GiveBack();
+      TerminateProcess(GetCurrentProcess(), 0);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+LPTOP_LEVEL_EXCEPTION_FILTER g_previous_filter = nullptr;
+
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
+  EnterCriticalSection(&g_state.lock);  // the lock is recursive: the crashing thread may hold it
+  GiveBack();
+  LeaveCriticalSection(&g_state.lock);
+  return g_previous_filter != nullptr ? g_previous_filter(exception) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+extern "C" void OnAbort(int signal_number) {
+  EnterCriticalSection(&g_state.lock);
+  GiveBack();
+  LeaveCriticalSection(&g_state.lock);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+// A handle is the console when the console reports a mode for it: a file, a pipe and the null
+// device have none.
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+HANDLE OpenConsole(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+CHAR_INFO CellInfo(const Cell& cell) {
+  CHAR_INFO info{};
+  info.Char.UnicodeChar = static_cast<WCHAR>(Cp437ToUnicode(cell.glyph));
+  info.Attributes = cell.attribute;
+  return info;
+}
+
+bool SameCell(const CHAR_INFO& a, const CHAR_INFO& b) {
+  return a.Char.UnicodeChar == b.Char.UnicodeChar && a.Attributes == b.Attributes;
+}
+
+}  // namespace
+
+WindowsTerminal::~WindowsTerminal() {
+  Close();
+}
+
+void WindowsTerminal::Open() {
+  if (!g_state.lock_ready) {
+    InitializeCriticalSection(&g_state.lock);
+    g_state.lock_ready = true;
+  }
+  standard_input_ = GetStdHandle(STD_INPUT_HANDLE);
+  standard_output_ = GetStdHandle(STD_OUTPUT_HANDLE);
+  input_redirected_ = !IsConsole(standard_input_);
+  output_redirected_ = !IsConsole(standard_output_);
+
+  // The screen and keyboard are the console's, whatever standard input and output are.
+  input_ = OpenConsole(L"CONIN$");
+  output_ = OpenConsole(L"CONOUT$");
+  DWORD input_mode = 0;
+  DWORD output_mode = 0;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (input_ == INVALID_HANDLE_VALUE || output_ == INVALID_HANDLE_VALUE ||
+      !GetConsoleMode(input_, &input_mode) || !GetConsoleMode(output_, &output_mode) ||
+      !GetConsoleScreenBufferInfo(output_, &info)) {
+    if (input_ != INVALID_HANDLE_VALUE) CloseHandle(input_);
+    if (output_ != INVALID_HANDLE_VALUE) CloseHandle(output_);
+    input_ = output_ = INVALID_HANDLE_VALUE;
+    keyboard_gone_ = true;  // no console: the first wait for a key ends the run
+    return;
+  }
+  columns_ = info.srWindow.Right - info.srWindow.Left + 1;
+  rows_ = info.srWindow.Bottom - info.srWindow.Top + 1;
+  origin_ = COORD{info.srWindow.Left, info.srWindow.Top};
+  window_columns_ = columns_;
+  window_rows_ = rows_;
+
+  {
+    Locked locked;
+    g_state.input = input_;
+    g_state.output = output_;
+    g_state.input_mode = input_mode;
+    g_state.output_mode = output_mode;
+    if (!GetConsoleCursorInfo(output_, &g_state.cursor)) g_state.cursor = {25, TRUE};
+    g_state.input_code_page = GetConsoleCP();
+    g_state.output_code_page = GetConsoleOutputCP();
+    if (g_state.break_event == nullptr) {
+      g_state.break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    g_state.breaks = 0;
+    g_state.active = true;
+  }
+  SetConsoleCtrlHandler(OnControlEvent, TRUE);
+  g_previous_filter = SetUnhandledExceptionFilter(OnUnhandledException);
+  std::signal(SIGABRT, OnAbort);
+
+  // Keys one by one as they are typed, Ctrl+C among them, with no echo and no mouse; resizes
+  // are reported. Keys typed before the program was ready stay in the buffer.
+  const DWORD run_input_mode =
+      (input_mode & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE | ENABLE_EXTENDED_FLAGS)) |
+      ENABLE_WINDOW_INPUT;
+  SetConsoleMode(input_, run_input_mode);
+  // The bell is the control byte written to the console.
+  if ((output_mode & ENABLE_PROCESSED_OUTPUT) == 0) {
+    SetConsoleMode(output_, output_mode | ENABLE_PROCESSED_OUTPUT);
+  }
+  open_ = true;
+}
+
+void WindowsTerminal::Close() {
+  if (!open_) return;
+  open_ = false;
+  {
+    Locked locked;
+    GiveBack();
+  }
+  SetConsoleCtrlHandler(OnControlEvent, FALSE);
+  SetUnhandledExceptionFilter(g_previous_filter);
+  std::signal(SIGABRT, SIG_DFL);
+  CloseHandle(input_);
+  CloseHandle(output_);
+  input_ = output_ = INVALID_HANDLE_VALUE;
+  keyboard_gone_ = true;
+}
+
+void WindowsTerminal::Invalidate() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(output_, &info)) {
+    origin_ = COORD{info.srWindow.Left, info.srWindow.Top};
+    window_columns_ = info.srWindow.Right - info.srWindow.Left + 1;
+    window_rows_ = info.srWindow.Bottom - info.srWindow.Top + 1;
+  }
+  shown_valid_ = false;
+  resized_ = false;
+  cursor_row_ = 0;
+  cursor_size_ = -1;
+}
+
+void WindowsTerminal::Paint(const TextScreen& screen) {
+  if (!g_state.active || output_ == INVALID_HANDLE_VALUE) return;
+  // A window that was moved or resized (the console does not always report it) is repainted.
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(output_, &info) &&
+      (info.srWindow.Left != origin_.X || info.srWindow.Top != origin_.Y ||
+       info.srWindow.Right - info.srWindow.Left + 1 != window_columns_ ||
+       info.srWindow.Bottom - info.srWindow.Top + 1 != window_rows_)) {
+    resized_ = true;
+  }
+  if (resized_) Invalidate();
+
+  const int width = screen.width();
+  const int height = screen.height();
+  const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (shown_.size() != cells) {
+    shown_.assign(cells, CHAR_INFO{});
+    shown_valid_ = false;
+  }
+  if (!shown_valid_) {
+    // The whole window blank in the display attribute, then every cell that is not blank.
+    for (int y = 0; y < window_rows_; ++y) {
+      const COORD start{origin_.X, static_cast<SHORT>(origin_.Y + y)};
+      DWORD written = 0;
+      FillConsoleOutputCharacterW(output_, L' ', static_cast<DWORD>(window_columns_), start,
+                                  &written);
+      FillConsoleOutputAttribute(output_, kDisplayAttribute, static_cast<DWORD>(window_columns_),
+                                 start, &written);
+    }
+    std::fill(shown_.begin(), shown_.end(), CellInfo(Cell{}));
+    shown_valid_ = true;
+  }
+
+  const int rows = std::min(height, window_rows_);
+  const int columns = std::min(width, window_columns_);
+  std::vector<CHAR_INFO> run;
+  for (int r = 0; r < rows; ++r) {
+    CHAR_INFO* shown_row = &shown_[static_cast<size_t>(r) * static_cast<size_t>(width)];
+    int c = 0;
+    while (c < columns) {
+      if (SameCell(shown_row[c], CellInfo(screen.at(r + 1, c + 1)))) {
+        ++c;
+        continue;
+      }
+      // A run of changed cells, taking in short gaps of unchanged ones.
+      const int first = c;
+      int last = c;
+      int gap = 0;
+      for (int k = c + 1; k < columns && gap < kJoinGap; ++k) {
+        if (SameCell(shown_row[k], CellInfo(screen.at(r + 1, k + 1)))) {
+          ++gap;
+        } else {
+          last = k;
+          gap = 0;
+        }
+      }
+      run.clear();
+      for (int k = first; k <= last; ++k) {
+        run.push_back(CellInfo(screen.at(r + 1, k + 1)));
+        shown_row[k] = run.back();
+      }
+      SMALL_RECT target{static_cast<SHORT>(origin_.X + first), static_cast<SHORT>(origin_.Y + r),
+                        static_cast<SHORT>(origin_.X + last), static_cast<SHORT>(origin_.Y + r)};
+      WriteConsoleOutputW(output_, run.data(), COORD{static_cast<SHORT>(run.size()), 1},
+                          COORD{0, 0}, &target);
+      c = last + 1;
+    }
+  }
+
+  // The cursor: placed and shown in the model's shape, or hidden where it is.
+  const CursorShape shape = screen.cursor_shape();
+  int size = shape == CursorShape::kUnderline   ? static_cast<int>(kUnderlinePercent)
+             : shape == CursorShape::kLowerHalf ? static_cast<int>(kLowerHalfPercent)
+                                                : 0;
+  const int row = screen.cursor_row();
+  const int column = std::min(screen.cursor_column(), width);
+  if (row > window_rows_ || column > window_columns_) size = 0;  // outside the window
+  if (size != 0 && (row != cursor_row_ || column != cursor_column_)) {
+    SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(origin_.X + column - 1),
+                                            static_cast<SHORT>(origin_.Y + row - 1)});
+    cursor_row_ = row;
+    cursor_column_ = column;
+  }
+  if (size != cursor_size_) {
+    const CONSOLE_CURSOR_INFO cursor{size != 0 ? static_cast<DWORD>(size) : g_state.cursor.dwSize,
+                                     size != 0 ? TRUE : FALSE};
+    SetConsoleCursorInfo(output_, &cursor);
+    cursor_size_ = size;
+  }
+
+  for (; bells_sounded_ < screen.bell_count(); ++bells_sounded_) {
+    DWORD written = 0;
+    WriteConsoleW(output_, L"\a", 1, &written, nullptr);
+  }
+}
+
+void WindowsTerminal::Present(const TextScreen& screen) {
+  last_screen_ = &screen;
+  Locked locked;
+  Paint(screen);
+}
+
+void WindowsTerminal::TakeEvents() {
+  if (input_ == INVALID_HANDLE_VALUE || keyboard_gone_) return;
+  // Reset before the count is read: a break that comes in between sets the event again.
+  ResetEvent(g_state.break_event);
+  DeliverBreaks(static_cast<uint64_t>(InterlockedCompareExchange(&g_state.breaks, 0, 0)));
+  for (;;) {
+    DWORD count = 0;
+    if (!GetNumberOfConsoleInputEvents(input_, &count)) {
+      keyboard_gone_ = true;
+      return;
+    }
+    if (count == 0) return;
+    INPUT_RECORD records[64];
+    DWORD read = 0;
+    if (!ReadConsoleInputW(input_, records, std::min<DWORD>(count, 64), &read) || read == 0) {
+      keyboard_gone_ = true;
+      return;
+    }
+    for (DWORD i = 0; i < read; ++i) {
+      const INPUT_RECORD& record = records[i];
+      if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+        resized_ = true;
+        continue;
+      }
+      if (record.EventType != KEY_EVENT) continue;
+      const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+      const KeyEvent event{key.bKeyDown != FALSE,
+                           key.wRepeatCount,
+                           key.wVirtualKeyCode,
+                           key.wVirtualScanCode,
+                           static_cast<char16_t>(key.uChar.UnicodeChar),
+                           key.dwControlKeyState};
+      const std::optional<Keystroke> keystroke = decoder_.Decode(event);
+      if (!keystroke) continue;
+      if (*keystroke == Keystroke{0, 0}) {
+        DeliverBreaks(++key_breaks_);
+        continue;
+      }
+      for (int n = std::max<int>(1, key.wRepeatCount); n > 0; --n) {
+        keystrokes_.push_back(*keystroke);
+      }
+    }
+  }
+}
+
+void WindowsTerminal::DeliverBreaks(uint64_t seen) {
+  for (; breaks_delivered_ < seen; ++breaks_delivered_) {
+    keystrokes_.push_back(Keystroke{0, 0});  // what Ctrl+Break leaves in the keyboard's buffer
+  }
+}
+
+void WindowsTerminal::WaitForEvent() {
+  if (input_ == INVALID_HANDLE_VALUE || keyboard_gone_) return;
+  const HANDLE handles[2] = {input_, g_state.break_event};
+  if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_FAILED) keyboard_gone_ = true;
+}
+
+bool WindowsTerminal::KeystrokeWaiting() {
+  if (keystrokes_.empty()) TakeEvents();
+  // A keyboard that has gone away is reported at once: the read that follows ends the run.
+  return !keystrokes_.empty() || keyboard_gone_;
+}
+
+std::optional<Keystroke> WindowsTerminal::ReadKeystroke() {
+  for (;;) {
+    TakeEvents();
+    if (!keystrokes_.empty()) {
+      const Keystroke keystroke = keystrokes_.front();
+      keystrokes_.pop_front();
+      return keystroke;
+    }
+    if (keyboard_gone_) return std::nullopt;
+    if (resized_ && last_screen_ != nullptr) Present(*last_screen_);
+    WaitForEvent();
+  }
+}
+
+void WindowsTerminal::AwaitInput() {
+  TakeEvents();
+  if (!keystrokes_.empty() || keyboard_gone_ || resized_) return;
+  WaitForEvent();
+  TakeEvents();
+}
+
+void WindowsTerminal::DiscardKeystrokes() {
+  TakeEvents();
+  keystrokes_.clear();
+}
+
+std::optional<uint8_t> WindowsTerminal::ReadInputByte() {
+  while (input_position_ >= input_buffer_.size()) {
+    if (input_ended_) return std::nullopt;
+    char buffer[4096];
+    DWORD n = 0;
+    // A pipe whose writer has gone reports an error: that, too, is the end of the input.
+    if (!ReadFile(standard_input_, buffer, sizeof buffer, &n, nullptr) || n == 0) {
+      input_ended_ = true;
+      return std::nullopt;
+    }
+    input_buffer_.assign(buffer, n);
+    input_position_ = 0;
+  }
+  return static_cast<uint8_t>(input_buffer_[input_position_++]);
+}
+
+void WindowsTerminal::WriteOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(standard_output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                   nullptr) ||
+        written == 0) {
+      return;  // a reader that has gone away takes nothing more
+    }
+    bytes.remove_prefix(written);
+  }
+}
+
+void WindowsTerminal::Restore(const TextScreen& screen) {
+  last_screen_ = &screen;
+  {
+    Locked locked;
+    if (g_state.active) {
+      Paint(screen);
+      // The cursor where the console's cursor is, in the shape it had at start (GiveBack).
+      const int column = std::min(screen.cursor_column(), screen.width());
+      SetConsoleCursorPosition(output_,
+                               COORD{static_cast<SHORT>(origin_.X + column - 1),
+                                     static_cast<SHORT>(origin_.Y + screen.cursor_row() - 1)});
+      GiveBack();
+    }
+  }
+  Close();
+}
+
+}  // namespace talvexor::platform::windows

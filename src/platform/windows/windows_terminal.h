@@ -1,0 +1,104 @@
+// The program's terminal on Windows: the console's screen buffer written as cells, its input
+// buffer read as key events, standard input and output when they are redirected, and the
+// console's control events, which must never leave the console in the program's modes.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/terminal.h"
+#include "platform/windows/key_event.h"
+
+namespace talvexor::platform::windows {
+
+class WindowsTerminal : public Terminal {
+ public:
+  WindowsTerminal() = default;
+  WindowsTerminal(const WindowsTerminal&) = delete;
+  WindowsTerminal& operator=(const WindowsTerminal&) = delete;
+  ~WindowsTerminal() override;
+
+  /// Finds the console (whatever standard input and output are), notes whether standard input
+  /// and output are redirected, reads the window's size and sets the input modes of the run:
+  /// keys as they are typed, Ctrl+C among them. Every change is undone by Close(), by the end of
+  /// the run and by the console's close, logoff and shutdown events.
+  void Open();
+  /// Gives the console back as it was found; safe to call more than once.
+  void Close();
+
+  bool input_redirected() const { return input_redirected_; }
+  bool output_redirected() const { return output_redirected_; }
+  /// The console window's size at start, 80 by 25 when there is no console.
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+
+  void Present(const TextScreen& screen) override;
+  bool KeystrokeWaiting() override;
+  std::optional<Keystroke> ReadKeystroke() override;
+  void AwaitInput() override;
+  void DiscardKeystrokes() override;
+  std::optional<uint8_t> ReadInputByte() override;
+  void WriteOutput(std::string_view bytes) override;
+  void Restore(const TextScreen& screen) override;
+
+ private:
+  /// Takes every input event that is waiting, without waiting for one.
+  void TakeEvents();
+  /// Ctrl+Break reaches the program as a signal, as a key event, or as both: each press counts
+  /// once, as many breaks as the one of the two ways that has seen more.
+  void DeliverBreaks(uint64_t seen);
+  /// Waits until an input event or a break arrives (or the keyboard has gone away).
+  void WaitForEvent();
+  /// Writes the cells of the screen model that differ from what the console shows, then the
+  /// cursor and the bells. Called with the console lock held.
+  void Paint(const TextScreen& screen);
+  /// Reads the window's position and size again after a resize; the next Paint repaints it all.
+  void Invalidate();
+
+  HANDLE input_ = INVALID_HANDLE_VALUE;   // the console's input buffer (CONIN$)
+  HANDLE output_ = INVALID_HANDLE_VALUE;  // the console's active screen buffer (CONOUT$)
+  HANDLE standard_input_ = INVALID_HANDLE_VALUE;
+  HANDLE standard_output_ = INVALID_HANDLE_VALUE;
+  bool input_redirected_ = false;
+  bool output_redirected_ = false;
+  bool open_ = false;
+  int columns_ = 80;
+  int rows_ = 25;
+
+  // What the console shows: the cells in the model's geometry, valid while shown_valid_.
+  std::vector<CHAR_INFO> shown_;
+  bool shown_valid_ = false;
+  COORD origin_{0, 0};      // the window's top left cell in the screen buffer
+  int window_columns_ = 0;  // the window's size, which clips what is drawn
+  int window_rows_ = 0;
+  bool resized_ = false;  // a resize event has come since the last frame
+  int cursor_row_ = 0;    // where the console's cursor was put last; 0 when unknown
+  int cursor_column_ = 0;
+  int cursor_size_ = -1;  // the cursor's height in percent of the cell; 0 hidden, -1 unknown
+  uint64_t bells_sounded_ = 0;
+  const TextScreen* last_screen_ = nullptr;
+
+  KeyEventDecoder decoder_;
+  uint64_t key_breaks_ = 0;        // Ctrl+Break presses seen as key events
+  uint64_t breaks_delivered_ = 0;  // Ctrl+Break keystrokes put into keystrokes_
+  std::deque<Keystroke> keystrokes_;
+  bool keyboard_gone_ = false;
+
+  std::string input_buffer_;  // redirected standard input
+  size_t input_position_ = 0;
+  bool input_ended_ = false;
+};
+
+}  // namespace talvexor::platform::windows

@@ -1,0 +1,471 @@
+"""talvexor.exe in wineconsole on a private X display, typed with real X key events.
+
+Usage: test_wineconsole.py TALVEXOR_EXE CONSOLE_CELLS_EXE [HOST_PROGRAM]
+
+The rules of Wine that these helpers rely on:
+- `wineconsole PROGRAM ARGS` opens a console window of its own (80 by 25) on $DISPLAY and runs
+  PROGRAM in it; the window's title is PROGRAM's path.
+- X key events that reach the focused console window become console key events with the
+  virtual key, the make code, the character and the control-key state of a PC keyboard
+  (`xdotool key` and `xdotool type` send them through XTEST, as a keyboard would).
+- A second program of the same prefix can attach to the console and read its cells
+  (console_cells.exe, the project's own tool; see its header), and `console_cells run` starts
+  the program inside the console, takes the console's state before and after it, and records its
+  exit status.
+The host program, when given, runs the same keys in tmux (tests/e2e/harness.py), so that the
+bytes of a redirected standard output can be compared byte for byte.
+Every step is bounded in time; failures print the screen that was seen.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import harness  # noqa: E402
+from harness import MENU, PANEL, Failure, dump, expect, expect_rows  # noqa: E402
+
+F1_PROMPT = " Enter factional coordinate value : ? "
+F1_RESULT = " 32.50834 Converts to:  32 degrees  30 minutes  30 seconds."
+F2_RESULT = " Fractional coordinate is : 32.50834 "
+CREDIT = "      This program courtesy of The Quorvelle Company"
+UNDERLINE = 13  # the cursor's height in percent of the cell, as the program sets it
+LOWER_HALF = 50
+
+
+def winpath(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Wine:
+    """A private X display and a wine prefix for the whole run."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="talvexor-wine-")
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp"], pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            display = f.readline().strip()
+        if not display:
+            raise Failure("Xvfb did not start")
+        self.env = dict(os.environ)
+        self.env.update({
+            "DISPLAY": ":" + display,
+            "WINEDEBUG": "-all",
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        })
+        # A prefix of its own unless one is given (CI makes one for the unit tests first).
+        self.env.setdefault("WINEPREFIX", os.path.join(self.dir, "prefix"))
+        self.run(["wineboot", "-i"], timeout=300)
+
+    def run(self, command, timeout=60):
+        return subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=timeout)
+
+    def xdotool(self, *args):
+        return self.run(["xdotool", *args], timeout=30).stdout.decode()
+
+    def close(self):
+        try:
+            self.run(["wineserver", "-k"], timeout=30)
+        except subprocess.TimeoutExpired:
+            pass
+        self.xvfb.terminate()
+        try:
+            self.xvfb.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.xvfb.kill()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Snapshot:
+    def __init__(self, text):
+        lines = text.split("\n")
+        header = {}
+        for line in lines[:5]:
+            name, *values = line.split(" ")
+            header[name] = values
+        self.columns, self.rows_count = (int(v) for v in header["window"])
+        row, column, visible, size = header["cursor"]
+        self.cursor = (int(row), int(column))
+        self.cursor_visible = visible == "1"
+        self.cursor_size = int(size)
+        self.modes = tuple(header["modes"])
+        self.codepages = tuple(header["codepages"])
+        self.attributes = set(header["attributes"])
+        self.rows = lines[5:5 + self.rows_count]
+
+
+class Console:
+    """One wineconsole window running the program through `console_cells run`."""
+
+    def __init__(self, wine, program, cells, stdout=None):
+        self.wine = wine
+        self.program = program
+        self.cells = cells
+        self.dir = tempfile.mkdtemp(prefix="run-", dir=wine.dir)
+        self.stdout = os.path.join(self.dir, "stdout.bin") if stdout else None
+        command = ["wineconsole", cells, "run", winpath(self.dir), winpath(program)]
+        if self.stdout:
+            command.append(winpath(self.stdout))
+        self.process = subprocess.Popen(command, env=wine.env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = None
+        deadline = time.time() + 60
+        while self.window is None:
+            found = wine.xdotool("search", "--name", "console_cells").split()
+            if found:
+                self.window = found[-1]
+            elif time.time() > deadline:
+                raise Failure("the console window did not open")
+            else:
+                time.sleep(0.2)
+
+    def close(self):
+        if not os.path.exists(os.path.join(self.dir, "status.txt")):
+            self.wine.run(["wine", "taskkill", "/f", "/im", os.path.basename(self.program)])
+        try:
+            self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        # The window of a console whose programs have ended goes away; the next one gets the focus.
+        deadline = time.time() + 20
+        while self.window in self.wine.xdotool("search", "--name", "console_cells").split():
+            if time.time() > deadline:
+                break
+            time.sleep(0.2)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # --- reading the console ---------------------------------------------------------------
+
+    def snapshot(self):
+        path = os.path.join(self.dir, "snapshot.txt")
+        result = self.wine.run(["wine", self.cells, "snapshot", winpath(path),
+                                os.path.basename(self.program)], timeout=30)
+        if result.returncode != 0 or not os.path.exists(path):
+            return None
+        with open(path, encoding="utf-8") as f:
+            return Snapshot(f.read())
+
+    def wait_for(self, predicate, what, timeout=20.0):
+        deadline = time.time() + timeout
+        last = None
+        while True:
+            snap = self.snapshot()
+            if snap is not None:
+                last = snap
+                if predicate(snap):
+                    return snap
+            if time.time() > deadline:
+                raise Failure(f"timed out waiting for {what}; the screen was:\n" +
+                              (dump(last.rows) if last else "(none)"))
+            time.sleep(0.1)
+
+    def wait_for_text(self, row, text, column=1, timeout=20.0):
+        return self.wait_for(lambda s: s.rows[row - 1][column - 1:].startswith(text),
+                             f"row {row} column {column} to read {text!r}", timeout)
+
+    def wait_for_menu(self):
+        return self.wait_for(lambda s: s.rows[:13] == [r.ljust(80) for r in MENU], "the menu")
+
+    def program_pid(self):
+        """The Unix process of the program, for its processor time."""
+        name = os.path.basename(self.program).encode()
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    command = f.read()
+            except OSError:
+                continue
+            if name in command and b"console_cells" not in command:
+                return int(entry)
+        raise Failure("the program's process was not found")
+
+    def finish(self, timeout=30.0):
+        """The exit status, and the console's state before the program and after it."""
+        path = os.path.join(self.dir, "status.txt")
+        deadline = time.time() + timeout
+        while not os.path.exists(path):
+            if time.time() > deadline:
+                snap = self.snapshot()
+                raise Failure("the program did not end; the screen was:\n" +
+                              (dump(snap.rows) if snap else "(none)"))
+            time.sleep(0.1)
+        with open(path) as f:
+            status = int(f.read().strip())
+        snaps = []
+        for name in ("before.txt", "after.txt"):
+            with open(os.path.join(self.dir, name), encoding="utf-8") as f:
+                snaps.append(Snapshot(f.read()))
+        return status, snaps[0], snaps[1]
+
+    def output(self):
+        with open(self.stdout, "rb") as f:
+            return f.read()
+
+    # --- typing --------------------------------------------------------------------------------
+
+    def focus(self):
+        self.wine.xdotool("windowfocus", "--sync", self.window)
+
+    def keys(self, *names):
+        self.focus()
+        self.wine.xdotool("key", "--delay", "60", *names)
+
+    def type(self, text):
+        self.focus()
+        self.wine.xdotool("type", "--delay", "60", "--", text)
+
+
+def expect_given_back(before, after):
+    expect(after.modes == before.modes, f"console modes {after.modes}, before {before.modes}")
+    expect(after.codepages == before.codepages,
+           f"code pages {after.codepages}, before {before.codepages}")
+    expect(after.cursor_visible == before.cursor_visible and
+           after.cursor_size == before.cursor_size,
+           f"cursor shown {after.cursor_visible} size {after.cursor_size}, before "
+           f"{before.cursor_visible} {before.cursor_size}")
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+# --- the rounds ------------------------------------------------------------------------------
+
+
+def test_menu_f1_round_and_end(wine, program, cells, host):
+    with Console(wine, program, cells) as c:
+        snap = c.wait_for_menu()
+        expect_rows(snap.rows, 14, [""] * 12, "rows below the menu")
+        expect(snap.attributes == {"07"}, f"attributes {snap.attributes}", snap.rows)
+        expect(not snap.cursor_visible, "the cursor is hidden at the menu", snap.rows)
+        # Keys as they are typed: no processed input (Ctrl+C is a key), no line input, no echo.
+        expect(int(snap.modes[0], 16) & 0x7 == 0, f"the input mode of the run: {snap.modes[0]}")
+        # Waiting at the menu takes no processor time.
+        pid = c.program_pid()
+        start = cpu_ticks(pid)
+        time.sleep(2.0)
+        used = cpu_ticks(pid) - start
+        expect(used <= 2, f"{used} clock ticks used in 2 s at the menu")
+
+        c.keys("F1")
+        snap = c.wait_for(lambda s: s.rows[16][7:45] == F1_PROMPT and s.cursor_visible,
+                          "the prompt and the cursor")
+        expect_rows(snap.rows, 15, PANEL[:2], "top of the key panel")
+        expect_rows(snap.rows, 19, PANEL[4:], "bottom of the key panel")
+        expect(snap.cursor_visible and snap.cursor_size == UNDERLINE and snap.cursor == (17, 46),
+               f"the underline cursor at 17,46: {snap.cursor} {snap.cursor_visible} "
+               f"{snap.cursor_size}", snap.rows)
+        c.type("32.50834")
+        snap = c.wait_for_text(17, F1_PROMPT + "32.50834", 8)
+        expect(snap.cursor == (17, 54), f"the cursor after the text: {snap.cursor}", snap.rows)
+        c.keys("Return")
+        snap = c.wait_for_text(20, F1_RESULT, 8)
+        expect(not snap.cursor_visible, "the cursor is hidden at the hold", snap.rows)
+        c.keys("x")
+        snap = c.wait_for(lambda s: s.rows[14].strip() == "", "the menu drawn anew")
+        expect_rows(snap.rows, 1, MENU, "menu")
+
+        c.keys("F3")
+        snap = c.wait_for_text(17, CREDIT, 8)
+        c.keys("F1")
+        status, before, after = c.finish()
+        expect(status == 0, f"exit status {status}", after.rows)
+        expect(all(r.strip() == "" for r in after.rows), "the screen is left blank", after.rows)
+        expect(after.cursor == (1, 1), f"cursor at {after.cursor} after the end", after.rows)
+        expect_given_back(before, after)
+
+
+def test_f2_round(wine, program, cells, host):
+    with Console(wine, program, cells) as c:
+        c.wait_for_menu()
+        c.keys("F2")
+        snap = c.wait_for_text(18, "? ", 20)
+        expect_rows(snap.rows, 15, PANEL[:2], "top of the key panel")
+        c.type("32,30,30")
+        c.keys("KP_Enter")  # the grey Enter
+        c.wait_for_text(20, F2_RESULT, 8)
+        c.keys("space", "F3")
+        c.wait_for_text(17, CREDIT, 8)
+        c.keys("Escape")
+        status, before, after = c.finish()
+        expect(status == 0, f"exit status {status}", after.rows)
+        expect_given_back(before, after)
+
+
+def test_editing_keys(wine, program, cells, host):
+    with Console(wine, program, cells) as c:
+        c.wait_for_menu()
+        c.keys("F1")
+        c.wait_for_text(17, F1_PROMPT, 8)
+        c.type("3x2.50834")
+        c.wait_for_text(17, F1_PROMPT + "3x2.50834", 8)
+        c.keys("Home", "Right", "Delete")
+        snap = c.wait_for_text(17, F1_PROMPT + "32.50834 ", 8)
+        expect(snap.cursor == (17, 47) and snap.cursor_size == UNDERLINE,
+               f"cursor {snap.cursor} size {snap.cursor_size}", snap.rows)
+        c.keys("End", "BackSpace", "BackSpace")
+        c.wait_for_text(17, F1_PROMPT + "32.508   ", 8)
+        c.keys("KP_Home", "Insert")  # the keypad's Home (NumLock off), then insert mode
+        snap = c.wait_for(lambda s: s.cursor_size == LOWER_HALF, "the insert-shape cursor")
+        expect(snap.cursor == (17, 46), f"the cursor at the start: {snap.cursor}", snap.rows)
+        c.type("-")
+        c.wait_for_text(17, F1_PROMPT + "-32.508 ", 8)
+        c.keys("ctrl+Right")  # over the word 32 to the next one
+        snap = c.wait_for(lambda s: s.cursor == (17, 50) and s.cursor_size == UNDERLINE,
+                          "Ctrl+Right on the next word, insert mode off")
+        c.keys("ctrl+End")
+        c.wait_for_text(17, F1_PROMPT + "-32.    ", 8)
+        c.keys("Escape")
+        c.wait_for_text(17, F1_PROMPT + "        ", 8)
+        c.type("32.50834")
+        c.keys("Return")
+        c.wait_for_text(20, F1_RESULT, 8)
+        c.keys("x", "F3")
+        c.wait_for_text(17, CREDIT, 8)
+        c.keys("x")
+        status, _, _ = c.finish()
+        expect(status == 0, f"exit status {status}")
+
+
+def break_round(wine, program, cells, key):
+    with Console(wine, program, cells) as c:
+        c.wait_for_menu()
+        c.keys("F1")
+        c.wait_for_text(17, F1_PROMPT, 8)
+        c.type("32")
+        c.wait_for_text(17, F1_PROMPT + "32", 8)
+        c.keys(key)
+        snap = c.wait_for_text(17, F1_PROMPT + "32*Break*", 8)
+        snap = c.wait_for_text(18, "Hit any key to return to system")
+        c.keys("a")
+        status, before, after = c.finish()
+        expect(status == 0, f"exit status {status}", after.rows)
+        report = F1_PROMPT + "32*Break*"
+        expect(after.rows[16][7:7 + len(report)] == report, "the report stays", after.rows)
+        expect(after.rows[17].startswith("Hit any key to return to system"),
+               "the hold prompt stays", after.rows)
+        expect(after.rows[24].strip() == "", "the bottom row is blank", after.rows)
+        expect(after.cursor_visible, "the cursor is shown again", after.rows)
+        expect_given_back(before, after)
+
+
+def test_ctrl_break_gives_break_and_hold_prompt(wine, program, cells, host):
+    break_round(wine, program, cells, "ctrl+Break")
+
+
+def test_ctrl_c_gives_break_and_hold_prompt(wine, program, cells, host):
+    break_round(wine, program, cells, "ctrl+c")
+
+
+def test_ctrl_c_and_ctrl_break_at_the_menu_do_nothing(wine, program, cells, host):
+    with Console(wine, program, cells) as c:
+        c.wait_for_menu()
+        c.keys("ctrl+c", "ctrl+Break", "Pause", "alt+x", "shift+F1", "F11")
+        time.sleep(0.5)
+        snap = c.wait_for_menu()
+        expect_rows(snap.rows, 14, [""] * 12, "nothing below the menu")
+        c.keys("F3")
+        c.wait_for_text(17, CREDIT, 8)
+        c.keys("x")
+        status, _, _ = c.finish()
+        expect(status == 0, f"exit status {status}")
+
+
+# The same keys, as xdotool names them and as tmux does.
+REDIRECTED_ROUND = [
+    ("key", "F1", "F1"), ("type", "32.50834"), ("key", "Return", "Enter"), ("key", "x", "x"),
+    ("key", "F2", "F2"), ("type", "32,30,30"), ("key", "Return", "Enter"), ("key", "x", "x"),
+    ("key", "F1", "F1"), ("type", "abc"), ("key", "Return", "Enter"), ("type", "-1e3"),
+    ("key", "Return", "Enter"), ("key", "x", "x"), ("key", "F3", "F3"), ("key", "x", "x"),
+]
+
+
+def test_redirected_output_has_the_host_programs_bytes(wine, program, cells, host):
+    if not host:
+        raise Failure("no host program given: the bytes have nothing to be compared with")
+    with Console(wine, program, cells, stdout=True) as c:
+        time.sleep(1.0)
+        for step in REDIRECTED_ROUND:
+            if step[0] == "type":
+                c.type(step[1])
+            else:
+                c.keys(step[1])
+            time.sleep(0.3)
+        status, _, after = c.finish()
+        expect(status == 0, f"exit status {status}", after.rows)
+        windows_bytes = c.output()
+    with tempfile.TemporaryDirectory(prefix="talvexor-host-") as d:
+        path = os.path.join(d, "out.bin")
+        with harness.Session(host, stdout=path) as s:
+            s.program_pid()
+            time.sleep(0.5)
+            for step in REDIRECTED_ROUND:
+                if step[0] == "type":
+                    s.type(step[1])
+                else:
+                    s.keys(step[2])
+                time.sleep(0.2)
+            expect(s.exit_status() == 0, "the host program's exit status")
+        with open(path, "rb") as f:
+            host_bytes = f.read()
+    expect(b"Converts to: " in windows_bytes and b"Redo from start" in windows_bytes,
+           f"the round is in the file: {windows_bytes[-300:]!r}")
+    expect(windows_bytes == host_bytes,
+           f"the bytes differ:\nwindows {windows_bytes!r}\nhost    {host_bytes!r}")
+
+
+TESTS = [
+    test_menu_f1_round_and_end,
+    test_f2_round,
+    test_editing_keys,
+    test_ctrl_break_gives_break_and_hold_prompt,
+    test_ctrl_c_gives_break_and_hold_prompt,
+    test_ctrl_c_and_ctrl_break_at_the_menu_do_nothing,
+    test_redirected_output_has_the_host_programs_bytes,
+]
+
+
+def main():
+    program, cells = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    host = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[3] else None
+    for tool in ("wine", "wineconsole", "wineserver", "Xvfb", "xdotool"):
+        if shutil.which(tool) is None:
+            print(f"FAIL: {tool} is missing (tools/install-deps windows)")
+            sys.exit(1)
+    wine = Wine()
+    passed = failed = 0
+    try:
+        for test in TESTS:
+            try:
+                test(wine, program, cells, host)
+                passed += 1
+                print(f"PASS {test.__name__}", flush=True)
+            except (Failure, subprocess.TimeoutExpired) as e:
+                failed += 1
+                print(f"FAIL {test.__name__}\n{e}", flush=True)
+    finally:
+        wine.close()
+    print(f"{passed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
