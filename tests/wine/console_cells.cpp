@@ -9,7 +9,7 @@
 //   console_cells run DIRECTORY PROGRAM [STDOUT]
 //       takes DIRECTORY\before.txt, runs PROGRAM in this console (its standard output to the
 //       file STDOUT when given), waits for it, takes DIRECTORY\after.txt and writes its exit
-//       status to DIRECTORY\status.txt.
+//       status to DIRECTORY\status.txt (also when the console has gone, with no after.txt).
 //
 // A snapshot holds, in UTF-8:
 //   window COLUMNS ROWS
@@ -150,12 +150,13 @@ int Run(const std::wstring& directory, const std::wstring& program, const wchar_
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
   if (out_file != INVALID_HANDLE_VALUE) CloseHandle(out_file);
-  if (int error = Snapshot(directory + L"\\after.txt"); error != 0) return error;
+  // The status is written even when the console has gone (its window closed).
+  const int after_error = Snapshot(directory + L"\\after.txt");
   FILE* file = _wfopen((directory + L"\\status.txt").c_str(), L"wb");
   if (file == nullptr) return 7;
   std::fprintf(file, "%lu\n", static_cast<unsigned long>(status));
   std::fclose(file);
-  return 0;
+  return after_error;
 }
 
 }  // namespace

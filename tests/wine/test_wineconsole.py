@@ -1,6 +1,6 @@
 """talvexor.exe in wineconsole on a private X display, typed with real X key events.
 
-Usage: test_wineconsole.py TALVEXOR_EXE CONSOLE_CELLS_EXE [HOST_PROGRAM]
+Usage: test_wineconsole.py TALVEXOR_EXE CONSOLE_CELLS_EXE [HOST_PROGRAM [TEST...]]
 
 The rules of Wine that these helpers rely on:
 - `wineconsole PROGRAM ARGS` opens a console window of its own (80 by 25) on $DISPLAY and runs
@@ -19,6 +19,7 @@ Every step is bounded in time; failures print the screen that was seen.
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -129,8 +130,14 @@ class Console:
                 time.sleep(0.2)
 
     def close(self):
+        # A program left running by a failed test is ended (by its process id), so that the next
+        # test finds only its own.
         if not os.path.exists(os.path.join(self.dir, "status.txt")):
-            self.wine.run(["wine", "taskkill", "/f", "/im", os.path.basename(self.program)])
+            for pid in self.program_pids():
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
         try:
             self.process.wait(timeout=30)
         except subprocess.TimeoutExpired:
@@ -182,7 +189,14 @@ class Console:
 
     def program_pid(self):
         """The Unix process of the program, for its processor time."""
+        pids = self.program_pids()
+        if len(pids) != 1:
+            raise Failure(f"the program's process was not found alone: {pids}")
+        return pids[0]
+
+    def program_pids(self):
         name = os.path.basename(self.program).encode()
+        pids = []
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
                 continue
@@ -192,8 +206,8 @@ class Console:
             except OSError:
                 continue
             if name in command and b"console_cells" not in command:
-                return int(entry)
-        raise Failure("the program's process was not found")
+                pids.append(int(entry))
+        return pids
 
     def finish(self, timeout=30.0):
         """The exit status, and the console's state before the program and after it."""
@@ -450,10 +464,12 @@ def main():
         if shutil.which(tool) is None:
             print(f"FAIL: {tool} is missing (tools/install-deps windows)")
             sys.exit(1)
+    # Further arguments name the tests to run (all of them by default).
+    chosen = [t for t in TESTS if len(sys.argv) <= 4 or t.__name__ in sys.argv[4:]]
     wine = Wine()
     passed = failed = 0
     try:
-        for test in TESTS:
+        for test in chosen:
             try:
                 test(wine, program, cells, host)
                 passed += 1

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/windows/key_event.h"
@@ -62,6 +63,10 @@ struct GiveBackState {
   // The Ctrl+Break presses the handler has seen, and the event that wakes a wait for them.
   volatile LONG breaks = 0;
   HANDLE break_event = nullptr;
+  // Redirected standard output, collected and written out before every wait and at every end.
+  HANDLE standard_output = INVALID_HANDLE_VALUE;
+  char collected[16384];
+  size_t collected_length = 0;
 };
 GiveBackState g_state;
 
@@ -72,6 +77,21 @@ class Locked {
   Locked(const Locked&) = delete;
   Locked& operator=(const Locked&) = delete;
 };
+
+// With the lock held. A reader that takes nothing (gone, or its pipe broken) loses the rest.
+void DrainOutput() {
+  size_t start = 0;
+  while (start < g_state.collected_length) {
+    DWORD written = 0;
+    if (!WriteFile(g_state.standard_output, g_state.collected + start,
+                   static_cast<DWORD>(g_state.collected_length - start), &written, nullptr) ||
+        written == 0) {
+      break;
+    }
+    start += written;
+  }
+  g_state.collected_length = 0;
+}
 
 // With the lock held.
 void GiveBack() {
@@ -101,6 +121,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
       // The process ends as soon as this returns; it ends here, with the console given back,
       // and with the exit status of every other end. Nothing of the main thread's is run.
       EnterCriticalSection(&g_state.lock);
+      DrainOutput();
       GiveBack();
       TerminateProcess(GetCurrentProcess(), 0);
       return TRUE;
@@ -114,6 +135,7 @@ LPTOP_LEVEL_EXCEPTION_FILTER g_previous_filter = nullptr;
 
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
   EnterCriticalSection(&g_state.lock);  // the lock is recursive: the crashing thread may hold it
+  DrainOutput();
   GiveBack();
   LeaveCriticalSection(&g_state.lock);
   return g_previous_filter != nullptr ? g_previous_filter(exception) : EXCEPTION_CONTINUE_SEARCH;
@@ -121,6 +143,7 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
 
 extern "C" void OnAbort(int signal_number) {
   EnterCriticalSection(&g_state.lock);
+  DrainOutput();
   GiveBack();
   LeaveCriticalSection(&g_state.lock);
   std::signal(signal_number, SIG_DFL);
@@ -165,6 +188,10 @@ void WindowsTerminal::Open() {
   standard_output_ = GetStdHandle(STD_OUTPUT_HANDLE);
   input_redirected_ = !IsConsole(standard_input_);
   output_redirected_ = !IsConsole(standard_output_);
+  {
+    Locked locked;
+    g_state.standard_output = standard_output_;
+  }
 
   // The screen and keyboard are the console's, whatever standard input and output are.
   input_ = OpenConsole(L"CONIN$");
@@ -220,6 +247,7 @@ void WindowsTerminal::Open() {
 }
 
 void WindowsTerminal::Close() {
+  FlushOutput();
   if (!open_) return;
   open_ = false;
   {
@@ -263,8 +291,9 @@ void WindowsTerminal::Paint(const TextScreen& screen) {
   const int width = screen.width();
   const int height = screen.height();
   const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height);
-  if (shown_.size() != cells) {
+  if (shown_.size() != cells || shown_stamps_.size() != static_cast<size_t>(height)) {
     shown_.assign(cells, CHAR_INFO{});
+    shown_stamps_.assign(static_cast<size_t>(height), 0);
     shown_valid_ = false;
   }
   if (!shown_valid_) {
@@ -278,6 +307,7 @@ void WindowsTerminal::Paint(const TextScreen& screen) {
                                  start, &written);
     }
     std::fill(shown_.begin(), shown_.end(), CellInfo(Cell{}));
+    std::fill(shown_stamps_.begin(), shown_stamps_.end(), 0);
     shown_valid_ = true;
   }
 
@@ -285,6 +315,10 @@ void WindowsTerminal::Paint(const TextScreen& screen) {
   const int columns = std::min(width, window_columns_);
   std::vector<CHAR_INFO> run;
   for (int r = 0; r < rows; ++r) {
+    // A row whose mark is the one last drawn has not changed since.
+    const uint64_t stamp = screen.row_stamp(r + 1);
+    if (shown_stamps_[static_cast<size_t>(r)] == stamp && stamp != 0) continue;
+    shown_stamps_[static_cast<size_t>(r)] = stamp;
     CHAR_INFO* shown_row = &shown_[static_cast<size_t>(r) * static_cast<size_t>(width)];
     int c = 0;
     while (c < columns) {
@@ -402,6 +436,7 @@ void WindowsTerminal::DeliverBreaks(uint64_t seen) {
 }
 
 void WindowsTerminal::WaitForEvent() {
+  FlushOutput();
   if (input_ == INVALID_HANDLE_VALUE || keyboard_gone_) return;
   const HANDLE handles[2] = {input_, g_state.break_event};
   if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_FAILED) keyboard_gone_ = true;
@@ -439,9 +474,24 @@ void WindowsTerminal::DiscardKeystrokes() {
   keystrokes_.clear();
 }
 
+bool WindowsTerminal::InputByteWaiting() {
+  if (input_position_ < input_buffer_.size() || input_ended_) return true;
+  switch (GetFileType(standard_input_)) {
+    case FILE_TYPE_PIPE: {
+      // A pipe whose writer has gone has its end waiting.
+      DWORD available = 0;
+      if (!PeekNamedPipe(standard_input_, nullptr, 0, nullptr, &available, nullptr)) return true;
+      return available > 0;
+    }
+    default:
+      return true;  // a file or the null device: a read never waits
+  }
+}
+
 std::optional<uint8_t> WindowsTerminal::ReadInputByte() {
   while (input_position_ >= input_buffer_.size()) {
     if (input_ended_) return std::nullopt;
+    if (!InputByteWaiting()) FlushOutput();  // the read may wait for someone typing
     char buffer[4096];
     DWORD n = 0;
     // A pipe whose writer has gone reports an error: that, too, is the end of the input.
@@ -456,21 +506,26 @@ std::optional<uint8_t> WindowsTerminal::ReadInputByte() {
 }
 
 void WindowsTerminal::WriteOutput(std::string_view bytes) {
+  Locked locked;
   while (!bytes.empty()) {
-    DWORD written = 0;
-    if (!WriteFile(standard_output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                   nullptr) ||
-        written == 0) {
-      return;  // a reader that has gone away takes nothing more
-    }
-    bytes.remove_prefix(written);
+    if (g_state.collected_length == sizeof g_state.collected) DrainOutput();
+    const size_t n = std::min(bytes.size(), sizeof g_state.collected - g_state.collected_length);
+    std::memcpy(g_state.collected + g_state.collected_length, bytes.data(), n);
+    g_state.collected_length += n;
+    bytes.remove_prefix(n);
   }
+}
+
+void WindowsTerminal::FlushOutput() {
+  Locked locked;
+  DrainOutput();
 }
 
 void WindowsTerminal::Restore(const TextScreen& screen) {
   last_screen_ = &screen;
   {
     Locked locked;
+    DrainOutput();
     if (g_state.active) {
       Paint(screen);
       // The cursor where the console's cursor is, in the shape it had at start (GiveBack).

@@ -49,6 +49,7 @@ class WindowsTerminal : public Terminal {
   std::optional<Keystroke> ReadKeystroke() override;
   void AwaitInput() override;
   void DiscardKeystrokes() override;
+  bool InputByteWaiting() override;
   std::optional<uint8_t> ReadInputByte() override;
   void WriteOutput(std::string_view bytes) override;
   void Restore(const TextScreen& screen) override;
@@ -66,6 +67,8 @@ class WindowsTerminal : public Terminal {
   void Paint(const TextScreen& screen);
   /// Reads the window's position and size again after a resize; the next Paint repaints it all.
   void Invalidate();
+  /// Writes out the standard output collected so far.
+  void FlushOutput();
 
   HANDLE input_ = INVALID_HANDLE_VALUE;   // the console's input buffer (CONIN$)
   HANDLE output_ = INVALID_HANDLE_VALUE;  // the console's active screen buffer (CONOUT$)
@@ -79,6 +82,7 @@ class WindowsTerminal : public Terminal {
 
   // What the console shows: the cells in the model's geometry, valid while shown_valid_.
   std::vector<CHAR_INFO> shown_;
+  std::vector<uint64_t> shown_stamps_;  // the model's mark of each row when it was drawn
   bool shown_valid_ = false;
   COORD origin_{0, 0};      // the window's top left cell in the screen buffer
   int window_columns_ = 0;  // the window's size, which clips what is drawn
