@@ -37,6 +37,7 @@ RestoreState g_restore;
 // Standard output collected between waits: plain data, so that a signal handler can write out
 // what is left. Bytes from `start` to `length` are still to be written.
 struct OutputBuffer {
+  int fd = STDOUT_FILENO;
   char data[8192];
   volatile sig_atomic_t start = 0;
   volatile sig_atomic_t length = 0;
@@ -80,14 +81,14 @@ void WriteAllRaw(int fd, const char* data, size_t length) {
 // (gone, full, or not reading for long) loses what is left.
 void DrainOutput() {
   while (g_output.start < g_output.length) {
-    const ssize_t n = write(STDOUT_FILENO, g_output.data + g_output.start,
+    const ssize_t n = write(g_output.fd, g_output.data + g_output.start,
                             static_cast<size_t>(g_output.length - g_output.start));
     if (n > 0) {
       g_output.start = g_output.start + static_cast<sig_atomic_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      pollfd out{g_output.fd, POLLOUT, 0};
       if (poll(&out, 1, 100) <= 0) break;
     } else {
       break;
@@ -272,21 +273,30 @@ PosixTerminal::~PosixTerminal() {
 }
 
 void PosixTerminal::Open() {
-  input_redirected_ = isatty(STDIN_FILENO) == 0;
-  output_redirected_ = isatty(STDOUT_FILENO) == 0;
-
   // The screen and keyboard are the controlling terminal, whatever standard input and output
   // are. A descriptor of its own may be non-blocking without touching the shell's.
-  tty_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  own_tty_fd_ = tty_fd_ >= 0;
-  if (tty_fd_ < 0) {
+  TerminalDescriptors descriptors;
+  descriptors.terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  descriptors.terminal_owned = descriptors.terminal >= 0;
+  if (descriptors.terminal < 0) {
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
       if (isatty(fd)) {
-        tty_fd_ = fd;
+        descriptors.terminal = fd;
         break;
       }
     }
   }
+  OpenOn(descriptors);
+}
+
+void PosixTerminal::OpenOn(const TerminalDescriptors& descriptors) {
+  input_fd_ = descriptors.input;
+  output_fd_ = descriptors.output;
+  g_output.fd = output_fd_;
+  input_redirected_ = isatty(input_fd_) == 0;
+  output_redirected_ = isatty(output_fd_) == 0;
+  tty_fd_ = descriptors.terminal;
+  own_tty_fd_ = descriptors.terminal_owned && tty_fd_ >= 0;
   if (tty_fd_ < 0 || tcgetattr(tty_fd_, &saved_) != 0) {
     if (own_tty_fd_) close(tty_fd_);
     tty_fd_ = -1;
@@ -335,7 +345,7 @@ void PosixTerminal::Open() {
   if (raw_) {
     start.insert(0, Renderer::QuerySequence(kind_));
     answers_pending_ = start.size() > Renderer::SetupSequence(kind_).size();
-    queried_at_ = Clock::now();
+    queried_at_ = now_();
   }
   WriteScreen(start);
   renderer_.SetupWritten();
@@ -422,7 +432,7 @@ void PosixTerminal::Fill(int timeout_ms) {
     const ssize_t n = read(tty_fd_, buffer, sizeof buffer);
     if (n > 0) {
       pending_.append(buffer, static_cast<size_t>(n));
-      last_byte_time_ = Clock::now();
+      last_byte_time_ = now_();
       // A descriptor that blocks (standard input as the terminal) is read once only.
       if (!own_tty_fd_ || static_cast<size_t>(n) < sizeof buffer) return;
       continue;
@@ -437,7 +447,7 @@ void PosixTerminal::Fill(int timeout_ms) {
 int PosixTerminal::PendingTimeout() const {
   if (pending_.empty()) return -1;
   const auto waited =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_byte_time_);
+      std::chrono::duration_cast<std::chrono::milliseconds>(now_() - last_byte_time_);
   const long long left = kEscapeTimeoutMs - waited.count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
@@ -477,7 +487,7 @@ void PosixTerminal::AwaitAnswers() {
     Decode();
     if (!answers_pending_ || keyboard_gone_) return;
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now_()).count();
     if (left <= 0) return;
     const int pending = PendingTimeout();
     Fill(pending >= 0 ? std::min<int>(pending, static_cast<int>(left)) : static_cast<int>(left));
@@ -530,7 +540,7 @@ void PosixTerminal::DiscardKeystrokes() {
 bool PosixTerminal::InputByteWaiting() {
   if (input_position_ < input_buffer_.size() || input_ended_) return true;
   if (tty_fd_ >= 0 && keyboard_gone_) return true;
-  pollfd in{STDIN_FILENO, POLLIN, 0};
+  pollfd in{input_fd_, POLLIN, 0};
   return poll(&in, 1, 0) != 0;
 }
 
@@ -541,8 +551,7 @@ std::optional<uint8_t> PosixTerminal::ReadInputByte() {
     // The terminal is watched while the input is waited for: it may be resized (the screen is
     // drawn again) or go away, which ends the run as it does at a wait for a key. Its keys are
     // not asked for: they are not the program's input.
-    pollfd fds[3] = {
-        {STDIN_FILENO, POLLIN, 0}, {tty_fd_, 0, 0}, {g_restore.wake_pipe[0], POLLIN, 0}};
+    pollfd fds[3] = {{input_fd_, POLLIN, 0}, {tty_fd_, 0, 0}, {g_restore.wake_pipe[0], POLLIN, 0}};
     if (poll(fds, 3, -1) < 0) {
       if (errno != EINTR && errno != EAGAIN) input_ended_ = true;
       continue;
@@ -555,7 +564,7 @@ std::optional<uint8_t> PosixTerminal::ReadInputByte() {
     if (tty_fd_ >= 0 && keyboard_gone_) return std::nullopt;
     if (fds[0].revents == 0) continue;
     char buffer[4096];
-    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    const ssize_t n = read(input_fd_, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (n <= 0) {
       input_ended_ = true;

@@ -4,12 +4,16 @@
 
 #include <termios.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/terminal.h"
 #include "platform/key_decoder.h"
@@ -22,9 +26,26 @@ namespace talvexor::platform {
 /// descriptor would otherwise be taken for standard output or input. Call it first of all.
 void ClaimStandardDescriptors();
 
+/// The descriptors a terminal works on.
+struct TerminalDescriptors {
+  /// The screen and keyboard; -1 when there is none (the first wait for a key then ends the
+  /// run).
+  int terminal = -1;
+  /// Whether `terminal` was opened for the terminal alone: it is then read without blocking
+  /// and closed by Close(). Otherwise it is shared (standard input or output) and left open.
+  bool terminal_owned = false;
+  /// Standard input and output; each is redirected when it is not a terminal.
+  int input = STDIN_FILENO;
+  int output = STDOUT_FILENO;
+};
+
 class PosixTerminal : public Terminal {
  public:
-  PosixTerminal() = default;
+  using Clock = std::chrono::steady_clock;
+  /// The time now, for the timeout of an unfinished escape sequence.
+  using NowFunction = std::function<Clock::time_point()>;
+
+  explicit PosixTerminal(NowFunction now = &Clock::now) : now_(std::move(now)) {}
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
   ~PosixTerminal() override;
@@ -34,6 +55,9 @@ class PosixTerminal : public Terminal {
   /// terminal's signal keys working while standard input is redirected). Every change is
   /// undone by Close(), by the end of the run, and by the signals that end the process.
   void Open();
+  /// Open() on given descriptors instead of the controlling terminal and the standard ones.
+  /// One terminal may be open at a time (the signal handlers are the process's).
+  void OpenOn(const TerminalDescriptors& descriptors);
   /// Gives the terminal back exactly as it was found; safe to call more than once.
   void Close();
 
@@ -55,8 +79,6 @@ class PosixTerminal : public Terminal {
   void Restore(const TextScreen& screen) override;
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   /// Reads what the keyboard has sent; waits up to timeout_ms (-1: without limit) for it.
   void Fill(int timeout_ms);
   /// Turns the bytes read so far into keystrokes, resolving a lone ESC once it has waited long
@@ -74,8 +96,11 @@ class PosixTerminal : public Terminal {
   void HandleSignals();
   void WriteScreen(std::string_view bytes);
 
+  NowFunction now_;
   int tty_fd_ = -1;
   bool own_tty_fd_ = false;
+  int input_fd_ = STDIN_FILENO;
+  int output_fd_ = STDOUT_FILENO;
   bool raw_ = false;
   bool finished_ = false;  // the last frame and the give-back have been written
   termios saved_{};

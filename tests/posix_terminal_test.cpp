@@ -1,0 +1,327 @@
+// The program's terminal on a pseudo-terminal of its own, with a clock the test moves.
+#include "platform/posix_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/key_decoder.h"
+
+namespace talvexor::platform {
+namespace {
+
+using Clock = PosixTerminal::Clock;
+
+/// A pseudo-terminal: the test holds the master side (what the terminal emulator would) and
+/// one descriptor of the slave side; the terminal under test gets a descriptor of its own.
+class PseudoTerminal {
+ public:
+  PseudoTerminal(int columns, int rows) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const char* name = ptsname(master_);
+    if (name == nullptr) return;
+    name_ = name;
+    slave_ = open(name, O_RDWR | O_NOCTTY);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    Resize(columns, rows);
+  }
+  ~PseudoTerminal() {
+    CloseMaster();
+    if (slave_ >= 0) close(slave_);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  bool ok() const { return master_ >= 0 && slave_ >= 0; }
+  /// A descriptor of the slave side for the terminal under test, which closes it.
+  int OpenForTerminal() const { return open(name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK); }
+  termios Mode() const {
+    termios mode{};
+    tcgetattr(slave_, &mode);
+    return mode;
+  }
+  void Resize(int columns, int rows) const {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  /// Bytes typed at the keyboard.
+  void Type(std::string_view bytes) const {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  /// Everything the terminal under test has written so far.
+  std::string Shown() const {
+    std::string shown;
+    char buffer[4096];
+    for (;;) {
+      pollfd in{master_, POLLIN, 0};
+      if (poll(&in, 1, 50) <= 0) return shown;
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) return shown;
+      shown.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  /// The emulator goes away: the slave side then reads as EIO and polls as hung up.
+  void CloseMaster() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string name_;
+};
+
+/// A pipe for redirected standard input or output.
+struct Pipe {
+  Pipe() {
+    if (pipe(fds) != 0) fds[0] = fds[1] = -1;
+  }
+  ~Pipe() {
+    CloseReader();
+    CloseWriter();
+  }
+  void CloseReader() {
+    if (fds[0] >= 0) close(fds[0]);
+    fds[0] = -1;
+  }
+  void CloseWriter() {
+    if (fds[1] >= 0) close(fds[1]);
+    fds[1] = -1;
+  }
+  std::string ReadNow() const {
+    std::string got;
+    char buffer[256];
+    pollfd in{fds[0], POLLIN, 0};
+    while (poll(&in, 1, 0) > 0 && (in.revents & POLLIN) != 0) {
+      const ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+  }
+  int fds[2];
+};
+
+/// A terminal under test on a 100 by 30 pseudo-terminal, standard input and output the
+/// pseudo-terminal too unless a pipe takes their place, and the clock in the test's hands.
+/// The terminal kind is fixed by TERM so that the start writes the same bytes everywhere.
+struct PtyFixture {
+  explicit PtyFixture(int input = -1, int output = -1)
+      : pty(100, 30), terminal([this] { return now; }) {
+    setenv("TERM", "linux", 1);
+    if (!pty.ok()) return;
+    saved = pty.Mode();
+    TerminalDescriptors descriptors;
+    descriptors.terminal = pty.OpenForTerminal();
+    descriptors.terminal_owned = true;
+    descriptors.input = input >= 0 ? input : descriptors.terminal;
+    descriptors.output = output >= 0 ? output : descriptors.terminal;
+    terminal.OpenOn(descriptors);
+    started = pty.Shown();
+  }
+  void Advance(int ms) { now += std::chrono::milliseconds(ms); }
+
+  PseudoTerminal pty;
+  Clock::time_point now{};
+  PosixTerminal terminal;
+  termios saved{};
+  std::string started;  // what the terminal wrote when it was opened
+};
+
+// Raw mode while open: no echo, no line editing, no output translation, reads of one byte;
+// the signal keys off while the keyboard is the input, kept while standard input is not.
+// Close gives back the modes it found.
+TEST(PosixTerminalPty, RawModeWhileOpenAndTheModesBackAfterClose) {
+  for (const bool input_redirected : {false, true}) {
+    SCOPED_TRACE(input_redirected ? "standard input a pipe" : "standard input the terminal");
+    Pipe input;
+    PtyFixture f(input_redirected ? input.fds[0] : -1);
+    ASSERT_TRUE(f.pty.ok());
+    EXPECT_EQ(f.terminal.input_redirected(), input_redirected);
+    EXPECT_FALSE(f.terminal.output_redirected());
+    EXPECT_EQ(f.terminal.columns(), 100);
+    EXPECT_EQ(f.terminal.rows(), 30);
+    ASSERT_NE(f.saved.c_lflag & ICANON, 0u) << "the pseudo-terminal starts in cooked mode";
+
+    const termios raw = f.pty.Mode();
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
+    EXPECT_EQ((raw.c_lflag & ISIG) != 0, input_redirected);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(raw.c_cc[VMIN], 1);
+    EXPECT_EQ(raw.c_cc[VTIME], 0);
+    EXPECT_FALSE(f.started.empty()) << "the set-up sequence";
+
+    f.terminal.Close();
+    const termios back = f.pty.Mode();
+    EXPECT_EQ(back.c_lflag, f.saved.c_lflag);
+    EXPECT_EQ(back.c_iflag, f.saved.c_iflag);
+    EXPECT_EQ(back.c_oflag, f.saved.c_oflag);
+    EXPECT_EQ(back.c_cflag, f.saved.c_cflag);
+    EXPECT_EQ(back.c_cc[VMIN], f.saved.c_cc[VMIN]);
+    EXPECT_NE(f.pty.Shown(), "") << "the give-back sequence";
+    f.terminal.Close();  // a second Close changes nothing and writes nothing
+    EXPECT_EQ(f.pty.Shown(), "");
+  }
+}
+
+// A lone ESC is the Esc key only once the escape timeout has passed by the clock since its
+// byte came; the rest of a sequence that comes before then makes it one key.
+TEST(PosixTerminalPty, EscapeTimeout) {
+  struct Case {
+    const char* name;
+    int wait_ms;       // by the clock, after the ESC and before the rest arrives
+    std::string rest;  // nothing: the clock moves one more millisecond instead
+    std::optional<Keystroke> key_before_rest;
+    std::vector<Keystroke> keys;
+  };
+  const Case cases[] = {
+      {"ESC alone", kEscapeTimeoutMs - 1, "", std::nullopt, {{0x1B, 0x01}}},
+      {"ESC then [A inside the timeout", kEscapeTimeoutMs - 1, "[A", std::nullopt, {{0, 72}}},
+      {"ESC then [A after the timeout",
+       kEscapeTimeoutMs,
+       "[A",
+       Keystroke{0x1B, 0x01},
+       {{'[', 0}, {'A', 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyFixture f;
+    ASSERT_TRUE(f.pty.ok());
+    f.pty.Type("\x1b");
+    EXPECT_FALSE(f.terminal.KeystrokeWaiting());
+    f.Advance(c.wait_ms);
+    EXPECT_EQ(f.terminal.KeystrokeWaiting(), c.key_before_rest.has_value());
+    if (c.key_before_rest) {
+      EXPECT_EQ(f.terminal.ReadKeystroke(), c.key_before_rest);
+    }
+    if (c.rest.empty()) {
+      f.Advance(1);  // the timeout reached
+    } else {
+      f.pty.Type(c.rest);
+    }
+    for (const Keystroke& key : c.keys) {
+      ASSERT_TRUE(f.terminal.KeystrokeWaiting());
+      EXPECT_EQ(f.terminal.ReadKeystroke(), key);
+    }
+    EXPECT_FALSE(f.terminal.KeystrokeWaiting());
+  }
+}
+
+// Typed keys arrive as keystrokes, in order, taken from one read.
+TEST(PosixTerminalPty, TypedKeysInOrder) {
+  PtyFixture f;
+  ASSERT_TRUE(f.pty.ok());
+  f.pty.Type("a\r\x1bOP");
+  ASSERT_TRUE(f.terminal.KeystrokeWaiting());
+  EXPECT_EQ(f.terminal.ReadKeystroke(), (Keystroke{'a', 0}));
+  EXPECT_EQ(f.terminal.ReadKeystroke(), (Keystroke{0x0D, 0x1C}));
+  EXPECT_EQ(f.terminal.ReadKeystroke(), (Keystroke{0, 0x3B}));
+  EXPECT_FALSE(f.terminal.KeystrokeWaiting());
+}
+
+// The emulator closed: the terminal reads EIO, which is the keyboard gone away: reported at
+// once by the poll and as no keystroke by the read, without waiting.
+TEST(PosixTerminalPty, KeyboardGoneAtEio) {
+  PtyFixture f;
+  ASSERT_TRUE(f.pty.ok());
+  EXPECT_FALSE(f.terminal.KeystrokeWaiting());
+  f.pty.CloseMaster();
+  ASSERT_TRUE(f.terminal.KeystrokeWaiting());  // otherwise the read below would wait for ever
+  EXPECT_EQ(f.terminal.ReadKeystroke(), std::nullopt);
+  f.terminal.AwaitInput();  // returns at once
+  EXPECT_EQ(f.terminal.ReadKeystroke(), std::nullopt);
+}
+
+// Redirected standard input: its bytes in order, then its end; and a terminal that goes away
+// while the input is waited for ends the reading as well.
+TEST(PosixTerminalPty, RedirectedInputToItsEndOrTheTerminalsHangUp) {
+  {
+    Pipe input;
+    PtyFixture f(input.fds[0]);
+    ASSERT_TRUE(f.pty.ok());
+    EXPECT_FALSE(f.terminal.InputByteWaiting());
+    ASSERT_EQ(write(input.fds[1], "ab", 2), 2);
+    input.CloseWriter();
+    EXPECT_TRUE(f.terminal.InputByteWaiting());
+    EXPECT_EQ(f.terminal.ReadInputByte(), 'a');
+    EXPECT_EQ(f.terminal.ReadInputByte(), 'b');
+    EXPECT_EQ(f.terminal.ReadInputByte(), std::nullopt);  // end of file
+    EXPECT_TRUE(f.terminal.InputByteWaiting());
+    EXPECT_EQ(f.terminal.ReadInputByte(), std::nullopt);
+  }
+  {
+    Pipe input;  // its writer stays open: the input never ends by itself
+    PtyFixture f(input.fds[0]);
+    ASSERT_TRUE(f.pty.ok());
+    f.pty.CloseMaster();
+    EXPECT_EQ(f.terminal.ReadInputByte(), std::nullopt);
+  }
+}
+
+// Redirected standard output is collected, and written out when asked and at the end.
+TEST(PosixTerminalPty, RedirectedOutputCollectedUntilFlushed) {
+  Pipe output;
+  PtyFixture f(-1, output.fds[1]);
+  ASSERT_TRUE(f.pty.ok());
+  EXPECT_TRUE(f.terminal.output_redirected());
+  f.terminal.WriteOutput("12,5");
+  EXPECT_EQ(output.ReadNow(), "");
+  f.terminal.FlushOutput();
+  EXPECT_EQ(output.ReadNow(), "12,5");
+  f.terminal.WriteOutput("\r\n");
+  f.terminal.Close();
+  EXPECT_EQ(output.ReadNow(), "\r\n");
+}
+
+// A resize is seen at the next frame: the screen is drawn again whole, though nothing in it
+// changed; without one, an unchanged screen writes nothing.
+TEST(PosixTerminalPty, ResizeDrawsTheScreenAgain) {
+  PtyFixture f;
+  ASSERT_TRUE(f.pty.ok());
+  TextScreen screen(100, 30);
+  for (const char c : std::string("hello")) screen.WriteByte(static_cast<uint8_t>(c));
+  f.terminal.Present(screen);
+  EXPECT_NE(f.pty.Shown().find("hello"), std::string::npos);
+  f.terminal.Present(screen);
+  EXPECT_EQ(f.pty.Shown(), "");
+
+  f.pty.Resize(90, 28);
+  ASSERT_EQ(kill(getpid(), SIGWINCH), 0);
+  f.terminal.Present(screen);
+  EXPECT_NE(f.pty.Shown().find("hello"), std::string::npos);
+}
+
+// Restore shows the screen a last time, gives the modes back and writes the give-back
+// sequence once; the Close after it writes nothing more.
+TEST(PosixTerminalPty, RestoreShowsTheScreenAndGivesTheTerminalBack) {
+  PtyFixture f;
+  ASSERT_TRUE(f.pty.ok());
+  TextScreen screen(100, 30);
+  for (const char c : std::string("bye")) screen.WriteByte(static_cast<uint8_t>(c));
+  f.terminal.Restore(screen);
+  const std::string shown = f.pty.Shown();
+  EXPECT_NE(shown.find("bye"), std::string::npos);
+  EXPECT_NE(shown.find("\x1b[?25h"), std::string::npos) << "the cursor shown again";
+  EXPECT_EQ(f.pty.Mode().c_lflag, f.saved.c_lflag);
+  f.terminal.Close();
+  EXPECT_EQ(f.pty.Shown(), "");
+}
+
+}  // namespace
+}  // namespace talvexor::platform
