@@ -1,9 +1,9 @@
 // The software extended type against the x87 unit, bit for bit, over millions of random
 // operands for every operation: uniformly spread encodings, and the classes where rounding and
 // range go wrong first (cancellation, exact ties, results at the subnormal and overflow bounds,
-// at the single and double bounds, zeros, infinities and NaNs, values at and just under an
-// integer). Only where the processor has the x87 unit; in an unoptimized build (the sanitizer
-// run) each class takes a sixteenth of the operands.
+// at the single and double bounds, zeros, infinities and NaNs, the non-canonical encodings,
+// values at and just under an integer). Only where the processor has the x87 unit; in an
+// unoptimized build (the sanitizer run) each class takes a sixteenth of the operands.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -134,6 +134,22 @@ class Random {
     }
   }
 
+  /// The encodings the x87 unit does not make itself: an unnormal (no leading bit under a
+  /// nonzero exponent), a pseudo-infinity or pseudo-NaN (likewise under the top exponent), a
+  /// pseudo-denormal (the leading bit under exponent 0).
+  Fields NonCanonical() {
+    const uint16_t sign = Sign();
+    const uint64_t s = Next();
+    switch (Next() % 3) {
+      case 0:
+        return {(s & ~kLead) >> Between(0, 63), static_cast<uint16_t>(sign | Between(1, 0x7FFE))};
+      case 1:
+        return {s & ~kLead, static_cast<uint16_t>(sign | 0x7FFF)};
+      default:
+        return {s | kLead, sign};
+    }
+  }
+
   /// A single or a double widened, the values the program computes on.
   Fields Widened() {
     SoftExtended x;
@@ -167,6 +183,10 @@ std::vector<PairClass> PairClasses(Operation op) {
   classes.push_back({"specials", [](Random& r) {
                        return (r.Next() & 1) != 0 ? std::pair{r.Special(), r.Any()}
                                                   : std::pair{r.Any(), r.Special()};
+                     }});
+  classes.push_back({"non-canonical encodings", [](Random& r) {
+                       return (r.Next() & 1) != 0 ? std::pair{r.NonCanonical(), r.Any()}
+                                                  : std::pair{r.Any(), r.NonCanonical()};
                      }});
   classes.push_back({"program values", [](Random& r) {
                        const Fields constants[] = {FieldsOf(SoftExtended(3600)),
@@ -361,6 +381,7 @@ std::vector<UnaryClass> ConversionClasses(int precision, int max_exponent) {
   return {
       {"uniform", [](Random& r) { return r.Any(); }},
       {"specials", [](Random& r) { return r.Special(); }},
+      {"non-canonical encodings", [](Random& r) { return r.NonCanonical(); }},
       {"ties",
        [=](Random& r) {
          return TieFor(r, precision, kBias + r.Between(min_exponent, max_exponent - 1));
@@ -447,6 +468,7 @@ TEST_F(X87, Floor) {
   const std::vector<UnaryClass> classes = {
       {"uniform", [](Random& r) { return r.Any(); }},
       {"specials", [](Random& r) { return r.Special(); }},
+      {"non-canonical encodings", [](Random& r) { return r.NonCanonical(); }},
       {"below one", [](Random& r) { return r.WithField(kBias - r.Between(1, 70)); }},
       {"fractions", [](Random& r) { return r.WithField(kBias + r.Between(0, 66)); }},
       {"just under an integer",
