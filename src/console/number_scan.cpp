@@ -118,8 +118,14 @@ ScanResult Fault(ScanFault fault, size_t stop) {
   const uint64_t mantissa = digits * kPowersOfTen[static_cast<size_t>(kMantissaDigits - kept)];
   const int64_t scale = std::clamp(exact_scale + kept - kMantissaDigits, kMinScale, kMaxScale);
   const int zeros = std::countl_zero(mantissa);
-  return RoundMagnitudeToDouble(
-      ScaleMagnitudeByPowerOfTen({mantissa << zeros, 63 - zeros}, static_cast<int>(scale)));
+  ExtendedMagnitude x = {mantissa << zeros, 63 - zeros};
+  if (scale > -64 && scale < 64) {
+    // The two products of ScaleMagnitudeByPowerOfTen, their entries found at once.
+    const std::array<ExtendedMagnitude, 2>& pair =
+        PowerOfTenMagnitudePairs[static_cast<size_t>(scale + 63)];
+    return RoundMagnitudeToDouble(MultiplyToNearest(MultiplyToNearest(x, pair[0]), pair[1]));
+  }
+  return RoundMagnitudeToDouble(ScaleMagnitudeByPowerOfTen(x, static_cast<int>(scale)));
 }
 
 /// 10^0 to 10^18 as doubles (all of them exact).

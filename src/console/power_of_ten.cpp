@@ -99,6 +99,17 @@ const PowerOfTenMagnitudeTables PowerOfTenMagnitudeTable = {
     MagnitudesOf(PowerOfTenTable.negative),
 };
 
+const std::array<std::array<ExtendedMagnitude, 2>, 127> PowerOfTenMagnitudePairs = [] {
+  std::array<std::array<ExtendedMagnitude, 2>, 127> pairs{};
+  for (int n = -63; n <= 63; ++n) {
+    const PowerOfTenMagnitudeHalf& half =
+        n > 0 ? PowerOfTenMagnitudeTable.positive : PowerOfTenMagnitudeTable.negative;
+    const unsigned m = n > 0 ? static_cast<unsigned>(n) : static_cast<unsigned>(-n);
+    pairs[static_cast<size_t>(n + 63)] = {half.group0[m & 7], half.group1[m >> 3]};
+  }
+  return pairs;
+}();
+
 Extended ScaleByPowerOfTen(Extended x, int n) {
   assert(n >= kMinScaleExponent && n <= kMaxScaleExponent);
   if (n == 0) return x;

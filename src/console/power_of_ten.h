@@ -91,6 +91,10 @@ struct PowerOfTenMagnitudeTables {
 };
 extern const PowerOfTenMagnitudeTables PowerOfTenMagnitudeTable;
 
+/// For each exponent n from -63 to 63, at [n + 63], the two entries that
+/// ScaleMagnitudeByPowerOfTen multiplies by, in order (the digit 0's entry is exactly 1).
+extern const std::array<std::array<ExtendedMagnitude, 2>, 127> PowerOfTenMagnitudePairs;
+
 /// ScaleByPowerOfTen of a positive value in integer arithmetic: the same table entries in the
 /// same order, each product rounded to nearest at 64 bits, so the result is the one the
 /// run's control word gives, whatever the control word in force.
