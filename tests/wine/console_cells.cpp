@@ -6,6 +6,9 @@
 //   console_cells snapshot OUTPUT           the console this tool runs in
 //   console_cells snapshot OUTPUT PROGRAM   the console of the running program PROGRAM (a name
 //                                           such as talvexor.exe)
+//   console_cells scribble PROGRAM          writes '#' over the whole window of the running
+//                                           PROGRAM, then makes its screen buffer one row
+//                                           taller and gives it back its size (two resizes)
 //   console_cells run DIRECTORY PROGRAM [STDOUT]
 //       takes DIRECTORY\before.txt, runs PROGRAM in this console (its standard output to the
 //       file STDOUT when given), waits for it, takes DIRECTORY\after.txt and writes its exit
@@ -125,6 +128,31 @@ int Snapshot(const std::wstring& path) {
   return MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 8;
 }
 
+// Cells the program did not write, then a resize: a program that repaints on a resize shows
+// none of them afterwards.
+int Scribble() {
+  const HANDLE output =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (output == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(output, &info)) return 5;
+  const SMALL_RECT window = info.srWindow;
+  const DWORD columns = static_cast<DWORD>(window.Right - window.Left + 1);
+  for (SHORT y = window.Top; y <= window.Bottom; ++y) {
+    DWORD written = 0;
+    FillConsoleOutputCharacterW(output, L'#', columns, COORD{window.Left, y}, &written);
+    FillConsoleOutputAttribute(output, 0x1F, columns, COORD{window.Left, y}, &written);
+  }
+  const COORD size = info.dwSize;
+  if (!SetConsoleScreenBufferSize(output, COORD{size.X, static_cast<SHORT>(size.Y + 1)})) {
+    return 14;
+  }
+  Sleep(200);
+  if (!SetConsoleScreenBufferSize(output, size)) return 15;
+  CloseHandle(output);
+  return 0;
+}
+
 int Run(const std::wstring& directory, const std::wstring& program, const wchar_t* stdout_path) {
   if (int error = Snapshot(directory + L"\\before.txt"); error != 0) return error;
   STARTUPINFOW startup{};
@@ -170,6 +198,13 @@ int wmain(int argc, wchar_t** argv) {
       if (!AttachConsole(pid)) return 4;
     }
     return Snapshot(argv[2]);
+  }
+  if (argc >= 3 && std::wcscmp(argv[1], L"scribble") == 0) {
+    const DWORD pid = FindProcess(argv[2]);
+    if (pid == 0) return 3;
+    FreeConsole();
+    if (!AttachConsole(pid)) return 4;
+    return Scribble();
   }
   if (argc >= 4 && std::wcscmp(argv[1], L"run") == 0) {
     return Run(argv[2], argv[3], argc >= 5 ? argv[4] : nullptr);

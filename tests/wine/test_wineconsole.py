@@ -62,9 +62,15 @@ class Wine:
             "WINEDEBUG": "-all",
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
         })
-        # A prefix of its own unless one is given (CI makes one for the unit tests first).
-        self.env.setdefault("WINEPREFIX", os.path.join(self.dir, "prefix"))
-        self.run(["wineboot", "-i"], timeout=300)
+        # A prefix of its own unless one is given (make windows-test makes one for the unit tests
+        # first, and wine makes a given one that is not there yet at its first start).
+        if "WINEPREFIX" not in self.env:
+            self.env["WINEPREFIX"] = os.path.join(self.dir, "prefix")
+            try:
+                self.run(["wineboot", "-i"], timeout=300)
+            except subprocess.TimeoutExpired:
+                self.close()
+                raise Failure("wineboot did not make the prefix within 300 s")
 
     def run(self, command, timeout=60):
         return subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL,
@@ -403,6 +409,37 @@ def test_ctrl_c_and_ctrl_break_at_the_menu_do_nothing(wine, program, cells, host
         expect(status == 0, f"exit status {status}")
 
 
+def test_resize_repaints_the_whole_screen(wine, program, cells, host):
+    # Another program writes over the window and resizes the screen buffer: the resize event
+    # makes the program paint every cell again, at the menu and while a line is typed.
+    with Console(wine, program, cells) as c:
+        c.wait_for_menu()
+        for stage in ("the menu", "the line editor"):
+            result = wine.run(["wine", cells, "scribble", os.path.basename(program)])
+            expect(result.returncode == 0, f"console_cells scribble: {result.returncode}")
+            snap = c.wait_for(lambda s: all("#" not in r for r in s.rows),
+                              f"the repainted screen at {stage}")
+            expect_rows(snap.rows, 1, MENU, f"the menu after the resize at {stage}")
+            expect(snap.attributes == {"07"}, f"attributes {snap.attributes}", snap.rows)
+            if stage == "the menu":
+                expect_rows(snap.rows, 14, [""] * 12, "nothing below the menu")
+                c.keys("F1")
+                c.type("12")
+                c.wait_for_text(17, F1_PROMPT + "12", 8)
+            else:
+                expect(snap.rows[16][7:47] == F1_PROMPT + "12", "the typed line", snap.rows)
+                expect_rows(snap.rows, 19, PANEL[4:], "bottom of the key panel")
+                expect(snap.cursor == (17, 48) and snap.cursor_visible,
+                       f"the cursor after the line: {snap.cursor}", snap.rows)
+        c.keys("Escape", "Return")
+        c.wait_for_text(20, " 0 Converts to:", 8)
+        c.keys("x", "F3")
+        c.wait_for_text(17, CREDIT, 8)
+        c.keys("x")
+        status, _, _ = c.finish()
+        expect(status == 0, f"exit status {status}")
+
+
 # The same keys, as xdotool names them and as tmux does.
 REDIRECTED_ROUND = [
     ("key", "F1", "F1"), ("type", "32.50834"), ("key", "Return", "Enter"), ("key", "x", "x"),
@@ -453,6 +490,7 @@ TESTS = [
     test_ctrl_break_gives_break_and_hold_prompt,
     test_ctrl_c_gives_break_and_hold_prompt,
     test_ctrl_c_and_ctrl_break_at_the_menu_do_nothing,
+    test_resize_repaints_the_whole_screen,
     test_redirected_output_has_the_host_programs_bytes,
 ]
 
