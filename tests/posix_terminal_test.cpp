@@ -117,12 +117,15 @@ struct Pipe {
   int fds[2];
 };
 
+/// The time by the terminal's clock under test.
+Clock::time_point g_now{};
+
 /// A terminal under test on a 100 by 30 pseudo-terminal, standard input and output the
 /// pseudo-terminal too unless a pipe takes their place, and the clock in the test's hands.
 /// The terminal kind is fixed by TERM so that the start writes the same bytes everywhere.
 struct PtyFixture {
   explicit PtyFixture(int input = -1, int output = -1)
-      : pty(100, 30), terminal([this] { return now; }) {
+      : pty(100, 30), terminal([] { return g_now; }) {
     setenv("TERM", "linux", 1);
     if (!pty.ok()) return;
     saved = pty.Mode();
@@ -134,10 +137,9 @@ struct PtyFixture {
     terminal.OpenOn(descriptors);
     started = pty.Shown();
   }
-  void Advance(int ms) { now += std::chrono::milliseconds(ms); }
+  void Advance(int ms) { g_now += std::chrono::milliseconds(ms); }
 
   PseudoTerminal pty;
-  Clock::time_point now{};
   PosixTerminal terminal;
   termios saved{};
   std::string started;  // what the terminal wrote when it was opened

@@ -9,11 +9,9 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "console/terminal.h"
 #include "platform/key_decoder.h"
@@ -42,10 +40,10 @@ struct TerminalDescriptors {
 class PosixTerminal : public Terminal {
  public:
   using Clock = std::chrono::steady_clock;
-  /// The time now, for the timeout of an unfinished escape sequence.
-  using NowFunction = std::function<Clock::time_point()>;
+  /// The time now, for the timeout of an unfinished escape sequence and the wait for answers.
+  using NowFunction = Clock::time_point (*)();
 
-  explicit PosixTerminal(NowFunction now = &Clock::now) : now_(std::move(now)) {}
+  explicit PosixTerminal(NowFunction now = &Clock::now) : now_(now) {}
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
   ~PosixTerminal() override;
