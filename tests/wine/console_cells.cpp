@@ -9,6 +9,8 @@
 //   console_cells scribble PROGRAM          writes '#' over the whole window of the running
 //                                           PROGRAM, then makes its screen buffer one row
 //                                           taller and gives it back its size (two resizes)
+//   console_cells poke PROGRAM ROW COLUMN   writes '#' into one cell of the window of the
+//                                           running PROGRAM (counted from 1), nothing else
 //   console_cells run DIRECTORY PROGRAM [STDOUT]
 //       takes DIRECTORY\before.txt, runs PROGRAM in this console (its standard output to the
 //       file STDOUT when given), waits for it, takes DIRECTORY\after.txt and writes its exit
@@ -153,6 +155,20 @@ int Scribble() {
   return 0;
 }
 
+int Poke(int row, int column) {
+  const HANDLE output =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (output == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(output, &info)) return 5;
+  const COORD cell{static_cast<SHORT>(info.srWindow.Left + column - 1),
+                   static_cast<SHORT>(info.srWindow.Top + row - 1)};
+  DWORD written = 0;
+  if (!FillConsoleOutputCharacterW(output, L'#', 1, cell, &written)) return 16;
+  CloseHandle(output);
+  return 0;
+}
+
 int Run(const std::wstring& directory, const std::wstring& program, const wchar_t* stdout_path) {
   if (int error = Snapshot(directory + L"\\before.txt"); error != 0) return error;
   STARTUPINFOW startup{};
@@ -205,6 +221,13 @@ int wmain(int argc, wchar_t** argv) {
     FreeConsole();
     if (!AttachConsole(pid)) return 4;
     return Scribble();
+  }
+  if (argc >= 5 && std::wcscmp(argv[1], L"poke") == 0) {
+    const DWORD pid = FindProcess(argv[2]);
+    if (pid == 0) return 3;
+    FreeConsole();
+    if (!AttachConsole(pid)) return 4;
+    return Poke(_wtoi(argv[3]), _wtoi(argv[4]));
   }
   if (argc >= 4 && std::wcscmp(argv[1], L"run") == 0) {
     return Run(argv[2], argv[3], argc >= 5 ? argv[4] : nullptr);

@@ -440,6 +440,58 @@ def test_resize_repaints_the_whole_screen(wine, program, cells, host):
         expect(status == 0, f"exit status {status}")
 
 
+def test_frames_write_only_what_changed(wine, program, cells, host):
+    # A cell that another program changes and the model does not stays as it is through the
+    # frames that follow: they write only the cells of the model that changed. The line editor's
+    # wait takes no processor time either.
+    with Console(wine, program, cells) as c:
+        c.wait_for_menu()
+        c.keys("F1")
+        c.wait_for_text(17, F1_PROMPT, 8)
+        for row, column in ((5, 40), (17, 60), (25, 1)):
+            result = wine.run(["wine", cells, "poke", os.path.basename(program), str(row),
+                               str(column)])
+            expect(result.returncode == 0, f"console_cells poke: {result.returncode}")
+        c.type("3")
+        snap = c.wait_for_text(17, F1_PROMPT + "3", 8)
+        c.keys("BackSpace")
+        c.type("45")
+        snap = c.wait_for_text(17, F1_PROMPT + "45", 8)
+        expect(snap.rows[4][39] == "#" and snap.rows[16][59] == "#" and snap.rows[24][0] == "#",
+               "the cells the model did not change were not written again", snap.rows)
+        pid = c.program_pid()
+        start = cpu_ticks(pid)
+        time.sleep(2.0)
+        used = cpu_ticks(pid) - start
+        expect(used <= 2, f"{used} clock ticks used in 2 s waiting for a key in the line editor")
+        c.keys("Return", "x", "F3")
+        c.wait_for_text(17, CREDIT, 8)
+        c.keys("x")
+        status, _, _ = c.finish()
+        expect(status == 0, f"exit status {status}")
+
+
+def test_redirected_input_and_output_without_a_console(wine, program, cells, host):
+    # No console at all: standard input and output are files; every byte of the input is a key,
+    # its end ends the program, and the output has the host program's bytes.
+    if not host:
+        raise Failure("no host program given: the bytes have nothing to be compared with")
+    keys = b"\x00\x3b;1\r32.50834\r\x1b[12~abc"
+    with tempfile.TemporaryDirectory(prefix="talvexor-redirected-", dir=wine.dir) as d:
+        path = os.path.join(d, "in.bin")
+        with open(path, "wb") as f:
+            f.write(keys)
+        with open(path, "rb") as stdin:
+            windows = subprocess.run(["wine", program], env=wine.env, stdin=stdin,
+                                     capture_output=True, timeout=60)
+        with open(path, "rb") as stdin:
+            linux = subprocess.run([host], stdin=stdin, capture_output=True, timeout=60)
+    expect(windows.returncode == 0, f"exit status {windows.returncode}")
+    expect(b"Select by pressing" in windows.stdout, f"the menu: {windows.stdout[:200]!r}")
+    expect(windows.stdout == linux.stdout,
+           f"the bytes differ:\nwindows {windows.stdout!r}\nhost    {linux.stdout!r}")
+
+
 # The same keys, as xdotool names them and as tmux does.
 REDIRECTED_ROUND = [
     ("key", "F1", "F1"), ("type", "32.50834"), ("key", "Return", "Enter"), ("key", "x", "x"),
@@ -491,6 +543,8 @@ TESTS = [
     test_ctrl_c_gives_break_and_hold_prompt,
     test_ctrl_c_and_ctrl_break_at_the_menu_do_nothing,
     test_resize_repaints_the_whole_screen,
+    test_frames_write_only_what_changed,
+    test_redirected_input_and_output_without_a_console,
     test_redirected_output_has_the_host_programs_bytes,
 ]
 
