@@ -278,11 +278,11 @@ void WindowsTerminal::Invalidate() {
 
 void WindowsTerminal::Paint(const TextScreen& screen) {
   if (!g_state.active || output_ == INVALID_HANDLE_VALUE) return;
-  // A window that was moved or resized (the console does not always report it) is repainted.
+  // A window that was resized (the console does not always report it) is repainted. A window
+  // that was only scrolled through the buffer is not followed: the screen stays where it was.
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (GetConsoleScreenBufferInfo(output_, &info) &&
-      (info.srWindow.Left != origin_.X || info.srWindow.Top != origin_.Y ||
-       info.srWindow.Right - info.srWindow.Left + 1 != window_columns_ ||
+      (info.srWindow.Right - info.srWindow.Left + 1 != window_columns_ ||
        info.srWindow.Bottom - info.srWindow.Top + 1 != window_rows_)) {
     resized_ = true;
   }

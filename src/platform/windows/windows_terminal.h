@@ -84,7 +84,7 @@ class WindowsTerminal : public Terminal {
   std::vector<CHAR_INFO> shown_;
   std::vector<uint64_t> shown_stamps_;  // the model's mark of each row when it was drawn
   bool shown_valid_ = false;
-  COORD origin_{0, 0};      // the window's top left cell in the screen buffer
+  COORD origin_{0, 0};      // the window's top left cell in the buffer, at start or last resize
   int window_columns_ = 0;  // the window's size, which clips what is drawn
   int window_rows_ = 0;
   bool resized_ = false;  // a resize event has come since the last frame
