@@ -18,6 +18,7 @@ Every step is bounded in time; failures print the screen that was seen.
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -395,6 +396,28 @@ def test_ctrl_c_gives_break_and_hold_prompt(wine, program, cells, host):
     break_round(wine, program, cells, "ctrl+c")
 
 
+def test_overflow_report_hold_prompt_and_status_zero(wine, program, cells, host):
+    # The fatal error of an F2 sum out of range: the report with the error address (an offset
+    # in the program's image, so four and four hexadecimal digits), the hold prompt, status 0.
+    report = re.compile(r"^Overflow in module TALVEXOR at address [0-9A-F]{4}:[0-9A-F]{4}")
+    with Console(wine, program, cells) as c:
+        c.wait_for_menu()
+        c.keys("F2")
+        c.wait_for_text(18, "? ", 20)
+        c.type("3.4E38,3E38,0")
+        c.keys("Return")
+        snap = c.wait_for(lambda s: any(report.match(r) for r in s.rows), "the overflow report")
+        row = next(i for i, r in enumerate(snap.rows) if report.match(r))
+        snap = c.wait_for_text(row + 3, "Hit any key to return to system")
+        expect(" Fractional coordinate" not in "".join(snap.rows), "no result line", snap.rows)
+        c.keys("q")
+        status, before, after = c.finish()
+        expect(status == 0, f"exit status {status}", after.rows)
+        expect(report.match(after.rows[row]), "the report stays on the screen", after.rows)
+        expect(after.rows[24].strip() == "", "the bottom row is blank at the end", after.rows)
+        expect_given_back(before, after)
+
+
 def test_ctrl_c_and_ctrl_break_at_the_menu_do_nothing(wine, program, cells, host):
     with Console(wine, program, cells) as c:
         c.wait_for_menu()
@@ -541,6 +564,7 @@ TESTS = [
     test_editing_keys,
     test_ctrl_break_gives_break_and_hold_prompt,
     test_ctrl_c_gives_break_and_hold_prompt,
+    test_overflow_report_hold_prompt_and_status_zero,
     test_ctrl_c_and_ctrl_break_at_the_menu_do_nothing,
     test_resize_repaints_the_whole_screen,
     test_frames_write_only_what_changed,
