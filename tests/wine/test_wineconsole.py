@@ -123,18 +123,28 @@ class Console:
         command = ["wineconsole", cells, "run", winpath(self.dir), winpath(program)]
         if self.stdout:
             command.append(winpath(self.stdout))
-        self.process = subprocess.Popen(command, env=wine.env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = None
-        deadline = time.time() + 60
-        while self.window is None:
-            found = wine.xdotool("search", "--name", "console_cells").split()
+        # The first console of a wine session can be slow to come up on a busy machine; a window
+        # that has not come up is tried once more (the program has not started before it).
+        for attempt in (1, 2):
+            self.process = subprocess.Popen(command, env=wine.env, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.window = self.find_window(timeout=90)
+            if self.window is not None:
+                break
+            print(f"note: the console window did not open (attempt {attempt})", flush=True)
+            self.process.kill()
+            self.process.wait(timeout=30)
+        if self.window is None:
+            raise Failure("the console window did not open")
+
+    def find_window(self, timeout):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = self.wine.xdotool("search", "--name", "console_cells").split()
             if found:
-                self.window = found[-1]
-            elif time.time() > deadline:
-                raise Failure("the console window did not open")
-            else:
-                time.sleep(0.2)
+                return found[-1]
+            time.sleep(0.2)
+        return None
 
     def close(self):
         # A program left running by a failed test is ended (by its process id), so that the next
