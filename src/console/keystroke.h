@@ -23,6 +23,12 @@ inline constexpr uint8_t kEsc = 0x01;
 inline constexpr uint8_t kBackspace = 0x0E;
 inline constexpr uint8_t kTab = 0x0F;
 inline constexpr uint8_t kEnter = 0x1C;
+inline constexpr uint8_t kSpace = 0x39;
+/// The digit keys 0 to 9 of the top row.
+inline constexpr uint8_t kDigits[10] = {0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
+// The two keys after the digits on the top row.
+inline constexpr uint8_t kMinus = 0x0C;
+inline constexpr uint8_t kEquals = 0x0D;
 /// The letter keys a to z.
 inline constexpr uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
@@ -44,6 +50,11 @@ inline constexpr uint8_t kBackslash = 0x2B;
 inline constexpr uint8_t kComma = 0x33;
 inline constexpr uint8_t kPeriod = 0x34;
 inline constexpr uint8_t kSlash = 0x35;
+// The keypad's *, 5, - and + (its other digits and its point are the cursor keys below).
+inline constexpr uint8_t kKeypadStar = 0x37;
+inline constexpr uint8_t kKeypadMinus = 0x4A;
+inline constexpr uint8_t kKeypad5 = 0x4C;
+inline constexpr uint8_t kKeypadPlus = 0x4E;
 
 // Keys without a character.
 inline constexpr uint8_t kShiftTab = 0x0F;
@@ -87,10 +98,15 @@ inline constexpr uint8_t kAltMinus = 130;
 inline constexpr uint8_t kAltEquals = 131;
 // The enhanced keyboard's keys that the poll's table leaves out.
 inline constexpr uint8_t kCtrlUp = 0x8D;
+inline constexpr uint8_t kCtrlKeypadMinus = 0x8E;
+inline constexpr uint8_t kCtrlKeypad5 = 0x8F;
+inline constexpr uint8_t kCtrlKeypadPlus = 0x90;
 inline constexpr uint8_t kCtrlDown = 0x91;
 inline constexpr uint8_t kCtrlIns = 0x92;
 inline constexpr uint8_t kCtrlDel = 0x93;
 inline constexpr uint8_t kCtrlTab = 0x94;
+inline constexpr uint8_t kCtrlKeypadSlash = 0x95;
+inline constexpr uint8_t kCtrlKeypadStar = 0x96;
 inline constexpr uint8_t kAltHome = 0x97;
 inline constexpr uint8_t kAltUp = 0x98;
 inline constexpr uint8_t kAltPgUp = 0x99;
@@ -101,6 +117,7 @@ inline constexpr uint8_t kAltDown = 0xA0;
 inline constexpr uint8_t kAltPgDn = 0xA1;
 inline constexpr uint8_t kAltIns = 0xA2;
 inline constexpr uint8_t kAltDel = 0xA3;
+inline constexpr uint8_t kAltKeypadSlash = 0xA4;
 inline constexpr uint8_t kAltTab = 0xA5;
 inline constexpr uint8_t kAltKeypadEnter = 0xA6;
 

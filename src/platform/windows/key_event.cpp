@@ -11,65 +11,6 @@ namespace {
 // character.
 constexpr uint8_t kEnhancedPrefix = 0xE0;
 
-// The make code of a key, for events that come without one (pasted text, keys sent by another
-// program): the keys of the US layout by their virtual-key codes.
-uint8_t ScanOfVirtualKey(uint16_t key) {
-  static constexpr std::array<uint8_t, 10> kDigits = {0x0B, 0x02, 0x03, 0x04, 0x05,
-                                                      0x06, 0x07, 0x08, 0x09, 0x0A};
-  static constexpr std::array<uint8_t, 26> kLetters = {
-      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-      0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  static constexpr std::array<uint8_t, 10> kKeypadDigits = {0x52, 0x4F, 0x50, 0x51, 0x4B,
-                                                            0x4C, 0x4D, 0x47, 0x48, 0x49};
-  if (key >= '0' && key <= '9') return kDigits[key - '0'];
-  if (key >= 'A' && key <= 'Z') return kLetters[key - 'A'];
-  if (key >= vk::kNumpad0 && key <= vk::kNumpad0 + 9) return kKeypadDigits[key - vk::kNumpad0];
-  switch (key) {
-    case vk::kEscape:
-      return 0x01;
-    case vk::kOemMinus:
-      return 0x0C;
-    case vk::kOemPlus:
-      return 0x0D;
-    case vk::kBack:
-      return 0x0E;
-    case vk::kTab:
-      return 0x0F;
-    case vk::kOemOpenBracket:
-      return 0x1A;
-    case vk::kOemCloseBracket:
-      return 0x1B;
-    case vk::kReturn:
-      return 0x1C;
-    case vk::kOemSemicolon:
-      return 0x27;
-    case vk::kOemQuote:
-      return 0x28;
-    case vk::kOemBackquote:
-      return 0x29;
-    case vk::kOemBackslash:
-      return 0x2B;
-    case vk::kOemComma:
-      return 0x33;
-    case vk::kOemPeriod:
-      return 0x34;
-    case vk::kOemSlash:
-      return 0x35;
-    case vk::kMultiply:
-      return 0x37;
-    case vk::kSpace:
-      return 0x39;
-    case vk::kSubtract:
-      return 0x4A;
-    case vk::kAdd:
-      return 0x4E;
-    case vk::kDecimal:
-      return 0x53;
-    default:
-      return 0;
-  }
-}
-
 // The ten keys of the cursor block and keypad that move or edit, and keypad 5: their codes
 // plain, with Ctrl, and with Alt (the grey keys only: Alt with a keypad key types a code).
 struct CursorKey {
@@ -80,17 +21,17 @@ struct CursorKey {
   uint8_t alt;
 };
 constexpr std::array<CursorKey, 11> kCursorKeys{{
-    {vk::kHome, vk::kNumpad0 + 7, 0x47, 0x77, 0x97},
-    {vk::kUp, vk::kNumpad0 + 8, 0x48, 0x8D, 0x98},
-    {vk::kPrior, vk::kNumpad0 + 9, 0x49, 0x84, 0x99},
-    {vk::kLeft, vk::kNumpad0 + 4, 0x4B, 0x73, 0x9B},
-    {vk::kClear, vk::kNumpad0 + 5, 0x4C, 0x8F, 0},
-    {vk::kRight, vk::kNumpad0 + 6, 0x4D, 0x74, 0x9D},
-    {vk::kEnd, vk::kNumpad0 + 1, 0x4F, 0x75, 0x9F},
-    {vk::kDown, vk::kNumpad0 + 2, 0x50, 0x91, 0xA0},
-    {vk::kNext, vk::kNumpad0 + 3, 0x51, 0x76, 0xA1},
-    {vk::kInsert, vk::kNumpad0 + 0, 0x52, 0x92, 0xA2},
-    {vk::kDelete, vk::kDecimal, 0x53, 0x93, 0xA3},
+    {vk::kHome, vk::kNumpad0 + 7, scan::kHome, scan::kCtrlHome, scan::kAltHome},
+    {vk::kUp, vk::kNumpad0 + 8, scan::kUp, scan::kCtrlUp, scan::kAltUp},
+    {vk::kPrior, vk::kNumpad0 + 9, scan::kPgUp, scan::kCtrlPgUp, scan::kAltPgUp},
+    {vk::kLeft, vk::kNumpad0 + 4, scan::kLeft, scan::kCtrlLeft, scan::kAltLeft},
+    {vk::kClear, vk::kNumpad0 + 5, scan::kKeypad5, scan::kCtrlKeypad5, 0},  // no grey key
+    {vk::kRight, vk::kNumpad0 + 6, scan::kRight, scan::kCtrlRight, scan::kAltRight},
+    {vk::kEnd, vk::kNumpad0 + 1, scan::kEnd, scan::kCtrlEnd, scan::kAltEnd},
+    {vk::kDown, vk::kNumpad0 + 2, scan::kDown, scan::kCtrlDown, scan::kAltDown},
+    {vk::kNext, vk::kNumpad0 + 3, scan::kPgDn, scan::kCtrlPgDn, scan::kAltPgDn},
+    {vk::kInsert, vk::kNumpad0 + 0, scan::kIns, scan::kCtrlIns, scan::kAltIns},
+    {vk::kDelete, vk::kDecimal, scan::kDel, scan::kCtrlDel, scan::kAltDel},
 }};
 
 const CursorKey* FindCursorKey(uint16_t key) {
@@ -107,13 +48,66 @@ const CursorKey* FindKeypadDigit(uint16_t key) {
   return nullptr;
 }
 
+// The make code of a key, for events that come without one (pasted text, keys sent by another
+// program): the keys of the US layout by their virtual-key codes.
+uint8_t ScanOfVirtualKey(uint16_t key) {
+  if (key >= '0' && key <= '9') return scan::kDigits[key - '0'];
+  if (key >= 'A' && key <= 'Z') return scan::kLetters[key - 'A'];
+  if (const CursorKey* k = FindKeypadDigit(key)) return k->plain;
+  switch (key) {
+    case vk::kEscape:
+      return scan::kEsc;
+    case vk::kOemMinus:
+      return scan::kMinus;
+    case vk::kOemPlus:
+      return scan::kEquals;
+    case vk::kBack:
+      return scan::kBackspace;
+    case vk::kTab:
+      return scan::kTab;
+    case vk::kOemOpenBracket:
+      return scan::kLeftBracket;
+    case vk::kOemCloseBracket:
+      return scan::kRightBracket;
+    case vk::kReturn:
+      return scan::kEnter;
+    case vk::kOemSemicolon:
+      return scan::kSemicolon;
+    case vk::kOemQuote:
+      return scan::kQuote;
+    case vk::kOemBackquote:
+      return scan::kBackquote;
+    case vk::kOemBackslash:
+      return scan::kBackslash;
+    case vk::kOemComma:
+      return scan::kComma;
+    case vk::kOemPeriod:
+      return scan::kPeriod;
+    case vk::kOemSlash:
+      return scan::kSlash;
+    case vk::kMultiply:
+      return scan::kKeypadStar;
+    case vk::kSpace:
+      return scan::kSpace;
+    case vk::kSubtract:
+      return scan::kKeypadMinus;
+    case vk::kAdd:
+      return scan::kKeypadPlus;
+    default:
+      return 0;
+  }
+}
+
 // F1..F12 alone, with Shift, with Ctrl and with Alt.
 constexpr uint8_t FunctionKeyCode(int index, bool shift, bool ctrl, bool alt) {
   if (index < 10) {
-    const int base = alt ? 0x68 : ctrl ? 0x5E : shift ? 0x54 : 0x3B;
+    const int base = alt ? scan::kAltF1 : ctrl ? scan::kCtrlF1 : shift ? scan::kShiftF1 : scan::kF1;
     return static_cast<uint8_t>(base + index);
   }
-  const int base = alt ? 0x8B : ctrl ? 0x89 : shift ? 0x87 : 0x85;
+  const int base = alt     ? scan::kAltF11
+                   : ctrl  ? scan::kCtrlF11
+                   : shift ? scan::kShiftF11
+                           : scan::kF11;
   return static_cast<uint8_t>(base + (index - 10));
 }
 
@@ -159,9 +153,9 @@ std::optional<Keystroke> KeystrokeOf(const KeyEvent& event) {
   // AltGr is Ctrl with the right Alt; with a printable character it types that character.
   const bool alt_gr = ctrl && any_alt && character >= 0x20 && character != 0x7F;
   const bool alt = any_alt && !alt_gr;
-  const uint8_t scan = event.scan_code != 0 && event.scan_code < 0x80
-                           ? static_cast<uint8_t>(event.scan_code)
-                           : ScanOfVirtualKey(key);
+  const uint8_t key_scan = event.scan_code != 0 && event.scan_code < 0x80
+                               ? static_cast<uint8_t>(event.scan_code)
+                               : ScanOfVirtualKey(key);
   const auto code = [](uint8_t scan_code) { return Keystroke{0, scan_code}; };
 
   if (key >= vk::kF1 && key <= vk::kF12) {
@@ -181,78 +175,78 @@ std::optional<Keystroke> KeystrokeOf(const KeyEvent& event) {
     if (ctrl) return code(k->ctrl);
     const std::optional<uint8_t> byte = CharacterByte(character);
     if (!byte || *byte == 0) return std::nullopt;
-    return Keystroke{*byte, scan};
+    return Keystroke{*byte, key_scan};
   }
 
   switch (key) {
     case vk::kReturn: {
-      const uint8_t enter_scan = enhanced ? kEnhancedPrefix : 0x1C;
-      if (alt) return code(enhanced ? 0xA6 : 0x1C);
+      const uint8_t enter_scan = enhanced ? kEnhancedPrefix : scan::kEnter;
+      if (alt) return code(enhanced ? scan::kAltKeypadEnter : scan::kEnter);
       return Keystroke{static_cast<uint8_t>(ctrl ? 0x0A : 0x0D), enter_scan};
     }
     case vk::kDivide:
-      if (alt) return code(0xA4);
-      if (ctrl) return code(0x95);
+      if (alt) return code(scan::kAltKeypadSlash);
+      if (ctrl) return code(scan::kCtrlKeypadSlash);
       return Keystroke{'/', kEnhancedPrefix};
     case vk::kMultiply:
-      if (alt) return code(0x37);
-      if (ctrl) return code(0x96);
-      return Keystroke{'*', 0x37};
+      if (alt) return code(scan::kKeypadStar);
+      if (ctrl) return code(scan::kCtrlKeypadStar);
+      return Keystroke{'*', scan::kKeypadStar};
     case vk::kSubtract:
-      if (alt) return code(0x4A);
-      if (ctrl) return code(0x8E);
-      return Keystroke{'-', 0x4A};
+      if (alt) return code(scan::kKeypadMinus);
+      if (ctrl) return code(scan::kCtrlKeypadMinus);
+      return Keystroke{'-', scan::kKeypadMinus};
     case vk::kAdd:
-      if (alt) return code(0x4E);
-      if (ctrl) return code(0x90);
-      return Keystroke{'+', 0x4E};
+      if (alt) return code(scan::kKeypadPlus);
+      if (ctrl) return code(scan::kCtrlKeypadPlus);
+      return Keystroke{'+', scan::kKeypadPlus};
     case vk::kEscape:
-      if (alt) return code(0x01);
-      return Keystroke{0x1B, 0x01};
+      if (alt) return code(scan::kEsc);
+      return Keystroke{0x1B, scan::kEsc};
     case vk::kBack:
-      if (alt) return code(0x0E);
-      return Keystroke{static_cast<uint8_t>(ctrl ? 0x7F : 0x08), 0x0E};
+      if (alt) return code(scan::kBackspace);
+      return Keystroke{static_cast<uint8_t>(ctrl ? 0x7F : 0x08), scan::kBackspace};
     case vk::kTab:
-      if (alt) return code(0xA5);
-      if (ctrl) return code(0x94);
-      if (shift) return code(0x0F);
-      return Keystroke{0x09, 0x0F};
+      if (alt) return code(scan::kAltTab);
+      if (ctrl) return code(scan::kCtrlTab);
+      if (shift) return code(scan::kShiftTab);
+      return Keystroke{0x09, scan::kTab};
     case vk::kSpace:
-      return Keystroke{0x20, 0x39};
+      return Keystroke{0x20, scan::kSpace};
     case vk::kSnapshot:
       // PrtSc alone prints the screen and Alt+PrtSc is SysRq: neither is a keystroke.
-      if (ctrl && !alt) return code(0x72);
+      if (ctrl && !alt) return code(scan::kCtrlPrtSc);
       return std::nullopt;
     default:
       break;
   }
 
   if (alt) {
-    if (key >= '1' && key <= '9') return code(static_cast<uint8_t>(0x78 + (key - '1')));
-    if (key == '0') return code(0x81);
-    if (key == vk::kOemMinus) return code(0x82);
-    if (key == vk::kOemPlus) return code(0x83);
+    if (key >= '1' && key <= '9') return code(static_cast<uint8_t>(scan::kAlt1 + (key - '1')));
+    if (key == '0') return code(scan::kAlt0);
+    if (key == vk::kOemMinus) return code(scan::kAltMinus);
+    if (key == vk::kOemPlus) return code(scan::kAltEquals);
     // Alt with a letter or a punctuation key: the key's scan code, no character.
-    if (scan != 0 && (character != 0 || (key >= 'A' && key <= 'Z'))) return code(scan);
+    if (key_scan != 0 && (character != 0 || (key >= 'A' && key <= 'Z'))) return code(key_scan);
     return std::nullopt;
   }
 
   if (ctrl && !alt_gr) {
     // The control characters of the keys that have one; the console gives some of them as the
     // character and some not at all.
-    if (key == '2') return code(0x03);
-    if (key >= 'A' && key <= 'Z') return Keystroke{static_cast<uint8_t>(key - 'A' + 1), scan};
+    if (key == '2') return code(scan::kCtrl2);
+    if (key >= 'A' && key <= 'Z') return Keystroke{static_cast<uint8_t>(key - 'A' + 1), key_scan};
     switch (key) {
       case '6':
-        return Keystroke{0x1E, scan};
+        return Keystroke{0x1E, key_scan};
       case vk::kOemMinus:
-        return Keystroke{0x1F, scan};
+        return Keystroke{0x1F, key_scan};
       case vk::kOemOpenBracket:
-        return Keystroke{0x1B, scan};
+        return Keystroke{0x1B, key_scan};
       case vk::kOemCloseBracket:
-        return Keystroke{0x1D, scan};
+        return Keystroke{0x1D, key_scan};
       case vk::kOemBackslash:
-        return Keystroke{0x1C, scan};
+        return Keystroke{0x1C, key_scan};
       default:
         break;
     }
@@ -262,7 +256,7 @@ std::optional<Keystroke> KeystrokeOf(const KeyEvent& event) {
   if (character == 0) return std::nullopt;
   const std::optional<uint8_t> byte = CharacterByte(character);
   if (!byte) return std::nullopt;
-  return Keystroke{*byte, scan};
+  return Keystroke{*byte, key_scan};
 }
 
 std::optional<Keystroke> KeyEventDecoder::Decode(const KeyEvent& event) {
