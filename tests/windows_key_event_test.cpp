@@ -86,6 +86,36 @@ TEST(WindowsKeyEvent, CharacterKeys) {
   });
 }
 
+// Keys sent by another program come without a make code: each takes its key's on the US
+// layout, whatever it is combined with.
+TEST(WindowsKeyEvent, KeysSentWithoutAMakeCode) {
+  ExpectRows({
+      {"0", Down('0', 0, u'0'), Keystroke{'0', 0x0B}},
+      {"1", Down('1', 0, u'1'), Keystroke{'1', 0x02}},
+      {"9", Down('9', 0, u'9'), Keystroke{'9', 0x0A}},
+      {"z", Down('Z', 0, u'z'), Keystroke{'z', 0x2C}},
+      {"minus", Down(vk::kOemMinus, 0, u'-'), Keystroke{'-', 0x0C}},
+      {"equals", Down(vk::kOemPlus, 0, u'='), Keystroke{'=', 0x0D}},
+      {"left bracket", Down(vk::kOemOpenBracket, 0, u'['), Keystroke{'[', 0x1A}},
+      {"right bracket", Down(vk::kOemCloseBracket, 0, u']'), Keystroke{']', 0x1B}},
+      {"semicolon", Down(vk::kOemSemicolon, 0, u';'), Keystroke{';', 0x27}},
+      {"quote", Down(vk::kOemQuote, 0, u'\''), Keystroke{'\'', 0x28}},
+      {"backquote", Down(vk::kOemBackquote, 0, u'`'), Keystroke{'`', 0x29}},
+      {"backslash", Down(vk::kOemBackslash, 0, u'\\'), Keystroke{'\\', 0x2B}},
+      {"comma", Down(vk::kOemComma, 0, u','), Keystroke{',', 0x33}},
+      {"period", Down(vk::kOemPeriod, 0, u'.'), Keystroke{'.', 0x34}},
+      {"slash", Down(vk::kOemSlash, 0, u'/'), Keystroke{'/', 0x35}},
+      {"keypad 0", Down(vk::kNumpad0, 0, u'0', kNumLock), Keystroke{'0', 0x52}},
+      {"keypad 1", Down(vk::kNumpad0 + 1, 0, u'1', kNumLock), Keystroke{'1', 0x4F}},
+      {"keypad 5", Down(vk::kNumpad0 + 5, 0, u'5', kNumLock), Keystroke{'5', 0x4C}},
+      {"keypad 9", Down(vk::kNumpad0 + 9, 0, u'9', kNumLock), Keystroke{'9', 0x49}},
+      {"keypad point", Down(vk::kDecimal, 0, u'.', kNumLock), Keystroke{'.', 0x53}},
+      {"Ctrl+left bracket", Down(vk::kOemOpenBracket, 0, 0x1B, kCtrl), Keystroke{0x1B, 0x1A}},
+      {"Alt+slash", Down(vk::kOemSlash, 0, u'/', kAlt), Code(0x35)},
+      {"Alt+M", Down('M', 0, u'm', kAlt), Code(0x32)},
+  });
+}
+
 TEST(WindowsKeyEvent, EnterEscapeBackspaceTab) {
   ExpectRows({
       {"Enter", Down(vk::kReturn, 0x1C, u'\r'), Keystroke{0x0D, 0x1C}},
