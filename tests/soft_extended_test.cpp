@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -50,14 +51,24 @@ SoftExtended Apply(Op op, SoftExtended a, SoftExtended b) {
   return {};
 }
 
+// One operation and the result it must give, bit for bit.
+struct ArithmeticCase {
+  const char* what;
+  SoftExtended a;
+  Op op;
+  SoftExtended b;
+  SoftExtended result;
+};
+
+template <size_t N>
+void ExpectResults(const ArithmeticCase (&cases)[N]) {
+  for (const ArithmeticCase& c : cases) {
+    EXPECT_EQ(Show(Apply(c.op, c.a, c.b)), Show(c.result)) << c.what;
+  }
+}
+
 TEST(SoftExtended, ArithmeticRoundsToNearestTiesToEven) {
-  const struct {
-    const char* what;
-    SoftExtended a;
-    Op op;
-    SoftExtended b;
-    SoftExtended result;
-  } cases[] = {
+  const ArithmeticCase cases[] = {
       {"a tie at an even significand stays", X(kOne, kLead), Op::kAdd, X(kOne - 64, kLead),
        X(kOne, kLead)},
       {"a tie at an odd significand goes up", X(kOne, kLead | 1), Op::kAdd, X(kOne - 64, kLead),
@@ -89,19 +100,11 @@ TEST(SoftExtended, ArithmeticRoundsToNearestTiesToEven) {
       {"-7/2", X(0x8000 | (kOne + 2), 0xE000000000000000), Op::kDiv, X(kOne + 1, kLead),
        X(0x8000 | (kOne + 1), 0xE000000000000000)},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Show(Apply(c.op, c.a, c.b)), Show(c.result)) << c.what;
-  }
+  ExpectResults(cases);
 }
 
 TEST(SoftExtended, SubnormalsOverflowAndTheSpecialValues) {
-  const struct {
-    const char* what;
-    SoftExtended a;
-    Op op;
-    SoftExtended b;
-    SoftExtended result;
-  } cases[] = {
+  const ArithmeticCase cases[] = {
       {"half the smallest normal is subnormal", kSmallestNormal, Op::kDiv, 2,
        X(0, 0x4000000000000000)},
       {"a subnormal product rounds on the subnormal grid", X(0x0010, 0xC000000000000001), Op::kMul,
@@ -132,9 +135,7 @@ TEST(SoftExtended, SubnormalsOverflowAndTheSpecialValues) {
       {"a pseudo-denormal counts as the smallest normal", X(0, kLead), Op::kMul, 1,
        kSmallestNormal},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Show(Apply(c.op, c.a, c.b)), Show(c.result)) << c.what;
-  }
+  ExpectResults(cases);
 }
 
 TEST(SoftExtended, FloorRoundsTowardMinusInfinity) {
