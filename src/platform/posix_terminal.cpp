@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix_wait.h"
 #include "platform/terminal_info.h"
 
 namespace talvexor::platform {
@@ -70,7 +70,8 @@ void WriteAllRaw(int fd, const char* data, size_t length) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
       pollfd out{fd, POLLOUT, 0};
-      if (poll(&out, 1, 100) <= 0) return;  // a terminal that takes nothing is not waited for
+      // A terminal that takes nothing is not waited for.
+      if (WaitForDescriptors(&out, 1, 100) <= 0) return;
     } else {
       return;
     }
@@ -89,7 +90,7 @@ void DrainOutput() {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
       pollfd out{g_output.fd, POLLOUT, 0};
-      if (poll(&out, 1, 100) <= 0) break;
+      if (WaitForDescriptors(&out, 1, 100) <= 0) break;
     } else {
       break;
     }
@@ -419,7 +420,7 @@ void PosixTerminal::Fill(int timeout_ms) {
   if (tty_fd_ < 0 || keyboard_gone_) return;
   pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {g_restore.wake_pipe[0], POLLIN, 0}};
   const nfds_t count = g_restore.wake_pipe[0] >= 0 ? 2 : 1;
-  const int ready = poll(fds, count, timeout_ms);
+  const int ready = WaitForDescriptors(fds, count, timeout_ms);
   if (ready < 0) {
     if (errno != EINTR) keyboard_gone_ = true;
     HandleSignals();
@@ -541,7 +542,7 @@ bool PosixTerminal::InputByteWaiting() {
   if (input_position_ < input_buffer_.size() || input_ended_) return true;
   if (tty_fd_ >= 0 && keyboard_gone_) return true;
   pollfd in{input_fd_, POLLIN, 0};
-  return poll(&in, 1, 0) != 0;
+  return WaitForDescriptors(&in, 1, 0) != 0;
 }
 
 std::optional<uint8_t> PosixTerminal::ReadInputByte() {
@@ -552,7 +553,7 @@ std::optional<uint8_t> PosixTerminal::ReadInputByte() {
     // drawn again) or go away, which ends the run as it does at a wait for a key. Its keys are
     // not asked for: they are not the program's input.
     pollfd fds[3] = {{input_fd_, POLLIN, 0}, {tty_fd_, 0, 0}, {g_restore.wake_pipe[0], POLLIN, 0}};
-    if (poll(fds, 3, -1) < 0) {
+    if (WaitForDescriptors(fds, 3, -1) < 0) {
       if (errno != EINTR && errno != EAGAIN) input_ended_ = true;
       continue;
     }
