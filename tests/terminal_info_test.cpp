@@ -1,7 +1,10 @@
 #include "platform/terminal_info.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -131,6 +134,57 @@ TEST_F(TerminalInfoFiles, TheFirstDescriptionFoundCounts) {
   EXPECT_EQ(LookUpBackgroundErase("../first/x/inside", {first + "/v"}), std::nullopt);
   EXPECT_EQ(LookUpBackgroundErase("x/inside", {first}), std::nullopt);
   EXPECT_EQ(LookUpBackgroundErase("", directories), std::nullopt);
+}
+
+// Where a description would be, anything but a regular file is passed over as if missing, and
+// never waited for: a FIFO nobody writes, a link to a terminal with typed bytes waiting (which
+// stay the user's), a directory. A lookup that waits is ended by the alarm, failing the test.
+TEST_F(TerminalInfoFiles, OnlyRegularFilesAreRead) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave_name = ptsname(master);
+  const int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave, &raw), 0);
+  cfmakeraw(&raw);  // a typed byte can be read without a line's end
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& path, const std::string& slave);
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& path,
+                    const std::string&) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"a link to a terminal",
+       [](const std::string& path, const std::string& slave) {
+         ASSERT_EQ(symlink(slave.c_str(), path.c_str()), 0);
+       }},
+      {"a directory", [](const std::string& path,
+                         const std::string&) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }},
+  };
+  const std::string second = Directory("second");
+  Put(second, "v", "vt-odd", Description(FlagsWithBce(0)));
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string first = Directory("first" + std::to_string(index++));
+    mkdir((first + "/v").c_str(), 0700);
+    c.make(first + "/v/vt-odd", slave_name);
+    ASSERT_EQ(write(master, "5", 1), 1);  // typed at the terminal
+    alarm(10);
+    EXPECT_EQ(LookUpBackgroundErase("vt-odd", {first, second}), false);
+    alarm(0);
+    char typed = 0;
+    pollfd in{slave, POLLIN, 0};
+    ASSERT_EQ(poll(&in, 1, 1000), 1) << "the typed byte is still there";
+    ASSERT_EQ(read(slave, &typed, 1), 1);
+    EXPECT_EQ(typed, '5');
+  }
+  close(slave);
+  close(master);
 }
 
 // The machine's own database, where it has these entries: xterm's says bce, GNU screen's not.

@@ -1,6 +1,7 @@
 #include "platform/terminal_info.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,10 +29,18 @@ int Short(std::string_view bytes, size_t index) {
   return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
 }
 
-// The first kReadBytes bytes of a file.
+// The first kReadBytes bytes of a regular file. Anything else where a description would be
+// (a FIFO, a terminal, a device, a link to one) counts as no description: the open must not
+// wait for a writer or make a terminal the controlling one, and the read must not wait for
+// bytes or take the user's typing.
 std::optional<std::string> ReadStart(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
   std::string bytes(kReadBytes, '\0');
   size_t filled = 0;
   while (filled < bytes.size()) {
