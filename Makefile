@@ -14,7 +14,7 @@ WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDeb
 WINE_ENV = env WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all \
 	WINEDLLOVERRIDES=mscoree,mshtml=
 
-.PHONY: all build program run test test-terminals bench exhaustive windows windows-test clean
+.PHONY: all build program run test unit test-terminals bench exhaustive windows windows-test clean
 
 all: build
 
@@ -37,6 +37,13 @@ test:
 	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# The unit tests alone (CTest's label unit; tests/CMakeLists.txt lists the labels).
+unit:
+	@tools/install-deps test
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -L unit
 
 # The program in real terminals: xterm and rxvt-unicode on a virtual X display, GNU screen
 # inside tmux. Their packages are installed first, or the command that installs them printed.

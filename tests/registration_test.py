@@ -49,6 +49,19 @@ def registered(build):
     return {t["name"]: t.get("command", []) for t in json.loads(result.stdout)["tests"]}
 
 
+def labels(build):
+    """The registered tests: name -> labels."""
+    result = subprocess.run([CTEST, "--show-only=json-v1"], cwd=build, capture_output=True,
+                            text=True, check=True)
+    return {t["name"]: next((p["value"] for p in t.get("properties", []) if p["name"] == "LABELS"),
+                            [])
+            for t in json.loads(result.stdout)["tests"]}
+
+
+# Every test is of one kind, by which a run picks it (ctest -L KIND, make unit).
+KINDS = {"unit", "e2e", "tooling", "wine"}
+
+
 def is_stand_in(command):
     return any(arg.endswith(STAND_IN) for arg in command)
 
@@ -76,6 +89,10 @@ class Registration(unittest.TestCase):
                 tests = registered(build)
                 for name in E2E + PYTHON_TESTS:
                     self.assertIn(name, tests)
+                # (A test program not yet built shows as a placeholder, discovered later.)
+                for name, kinds in labels(build).items():
+                    if not name.endswith("_NOT_BUILT"):
+                        self.assertTrue(KINDS & set(kinds), f"{name} has no kind in its labels")
                 self.assertEqual({n for n, c in tests.items() if is_stand_in(c)}, set(stand_ins))
                 for name, tool in stand_ins.items():
                     run = subprocess.run([CTEST, "-R", f"^{name}$", "--output-on-failure"],
@@ -106,7 +123,8 @@ class Registration(unittest.TestCase):
         configure_line = f"cmake -S . -B {build} "
         env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
         for target, first in [("run", None), ("program", None), ("build", None),
-                              ("exhaustive", None), ("test", "tools/install-deps test")]:
+                              ("exhaustive", None), ("test", "tools/install-deps test"),
+                              ("unit", "tools/install-deps test")]:
             with self.subTest(target=target):
                 result = subprocess.run(["make", "-n", "-C", SOURCE, target, f"BUILD={build}"],
                                         capture_output=True, text=True, check=True, env=env)
