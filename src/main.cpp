@@ -3,11 +3,13 @@
 
 #include <clocale>
 
+#include "arguments.h"
 #include "platform/posix_terminal.h"
 #include "program.h"
 
-int main() {
+int main(int argc, char** argv) {
   talvexor::platform::ClaimStandardDescriptors();
+  if (const auto status = talvexor::AnswerArguments(argc, argv)) return *status;
   std::setlocale(LC_ALL, "");
 
   talvexor::platform::PosixTerminal terminal;
