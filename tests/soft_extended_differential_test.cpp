@@ -290,7 +290,10 @@ void CheckBinary(Operation op, const char* what, uint64_t seed) {
   for (const PairClass& cls : PairClasses(op)) {
     Random r(seed++);
     for (uint64_t i = 0; i < kOperandsPerClass; ++i) {
-      const auto [a, b] = cls.make(r);
+      // Not a structured binding: clang before 16 cannot capture one in the report's lambda.
+      const std::pair<Fields, Fields> operands = cls.make(r);
+      const Fields& a = operands.first;
+      const Fields& b = operands.second;
       const long double x = Hard(a);
       const long double y = Hard(b);
       long double hard;
@@ -348,7 +351,10 @@ TEST_F(X87, Comparisons) {
   for (const PairClass& cls : classes) {
     Random r(seed++);
     for (uint64_t i = 0; i < kOperandsPerClass; ++i) {
-      const auto [a, b] = cls.make(r);
+      // Not a structured binding: clang before 16 cannot capture one in the report's lambda.
+      const std::pair<Fields, Fields> operands = cls.make(r);
+      const Fields& a = operands.first;
+      const Fields& b = operands.second;
       const long double x = Hard(a);
       const long double y = Hard(b);
       const SoftExtended p = Soft(a);
