@@ -706,7 +706,7 @@ struct ReplyCase {
   std::string bytes;
   ReplyKind kind;
   int cursor_style;
-  std::string colour;
+  std::string text;  // the colour, or the device attributes' parameters
 };
 
 std::vector<ReplyCase> ReplyCases() {
@@ -722,10 +722,10 @@ std::vector<ReplyCase> ReplyCases() {
        "rgb:0000/0000/0000"},
       {"OSC 12 ended by ST", "\033]12;rgb:ffff/8080/0000\033\\", ReplyKind::kCursorColour, -1,
        "rgb:ffff/8080/0000"},
-      {"Primary DA, VT100", "\033[?1;2c", ReplyKind::kDeviceAttributes, -1, ""},
+      {"Primary DA, VT100", "\033[?1;2c", ReplyKind::kDeviceAttributes, -1, "?1;2"},
       {"Primary DA, xterm", "\033[?64;1;2;6;9;15;16;17;18;21;22;28c", ReplyKind::kDeviceAttributes,
-       -1, ""},
-      {"Primary DA, the Linux console", "\033[?6c", ReplyKind::kDeviceAttributes, -1, ""},
+       -1, "?64;1;2;6;9;15;16;17;18;21;22;28"},
+      {"Primary DA, the Linux console", "\033[?6c", ReplyKind::kDeviceAttributes, -1, "?6"},
   };
 }
 
@@ -742,7 +742,8 @@ TEST(KeyDecoderReplies, AnswersAreReportedAndConsumedWhole) {
       if (c.kind == ReplyKind::kCursorStyle) {
         EXPECT_EQ(d.reply.cursor_style, c.cursor_style);
       }
-      EXPECT_EQ(d.reply.colour, c.colour);
+      const bool attributes = c.kind == ReplyKind::kDeviceAttributes;
+      EXPECT_EQ(attributes ? d.reply.attributes : d.reply.colour, c.text);
     }
   }
 }

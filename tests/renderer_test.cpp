@@ -13,6 +13,7 @@
 #include "converter/converter.h"
 #include "fake_terminal.h"
 #include "platform/cp437.h"
+#include "platform/handover.h"
 #include "terminal_bytes.h"
 
 namespace talvexor::platform {
@@ -24,6 +25,8 @@ struct Rendition {
   int background = -1;
   bool bold = false;
   bool blink = false;
+  bool underline = false;
+  bool reverse = false;
   friend bool operator==(const Rendition&, const Rendition&) = default;
 };
 
@@ -315,6 +318,10 @@ class VirtualTerminal {
         pen_.bold = true;
       } else if (p == 5) {
         pen_.blink = true;
+      } else if (p == 4) {
+        pen_.underline = true;
+      } else if (p == 7) {
+        pen_.reverse = true;
       } else if (p >= 30 && p <= 37) {
         pen_.foreground = p;
       } else if (p >= 40 && p <= 47) {
@@ -1141,47 +1148,50 @@ TEST(RendererTest, WithoutBackgroundEraseBlanksAreWrittenOnce) {
   EXPECT_EQ(g.Check(), "");
 }
 
-TEST(RendererTest, SetupAndRestoreSequences) {
+// The set-up and the give-back as a terminal takes them: the keypad, the cursor's showing,
+// shape and colour are what they were before the run.
+TEST(RendererTest, TheHandoverLeavesTheTerminalAsItWas) {
   struct Case {
-    TerminalKind kind;
-    UserTerminalSettings user;
-    std::string_view restore;
+    const char* name;
+    int style;
+    std::string colour;
+    int style_after;
   };
   const Case cases[] = {
-      {TerminalKind::kXterm, {}, "\x1b[0m\x1b>\x1b[?25h\x1b[0 q\x1b]112\a"},
-      {TerminalKind::kXterm, {4, ""}, "\x1b[0m\x1b>\x1b[?25h\x1b[4 q\x1b]112\a"},
-      {TerminalKind::kXterm,
-       {6, "rgb:0000/0000/0000"},
-       "\x1b[0m\x1b>\x1b[?25h\x1b[6 q\x1b]112\a\x1b]12;rgb:0000/0000/0000\a"},
-      {TerminalKind::kLinuxConsole, {4, "rgb:0000/0000/0000"}, "\x1b[0m\x1b>\x1b[?25h\x1b[?0c"},
+      {"nothing answered", -1, "", 0},
+      {"a style answered", 4, "", 4},
+      {"a style and a colour answered", 6, "rgb:0000/0000/0000", 6},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.restore.substr(1));
-    const bool linux_console = c.kind == TerminalKind::kLinuxConsole;
-    EXPECT_EQ(Renderer::RestoreSequence(c.kind, c.user), c.restore);
+    SCOPED_TRACE(c.name);
+    Handover handover;
     VirtualTerminal term(80, 25);
-    term.Feed(Renderer::SetupSequence(c.kind));
+    term.Feed(handover.Setup());
     EXPECT_TRUE(term.keypad_application());
     EXPECT_FALSE(term.cursor_visible());
+    if (c.style >= 0) term.Feed(handover.TakeAnswer({ReplyKind::kCursorStyle, c.style, {}, {}}));
+    if (!c.colour.empty()) {
+      term.Feed(handover.TakeAnswer({ReplyKind::kCursorColour, -1, c.colour, {}}));
+    }
+    EXPECT_EQ(term.cursor_colour(), "") << "nothing set before the device attributes";
+    term.Feed(handover.TakeAnswer({ReplyKind::kDeviceAttributes, -1, {}, "?1;2"}));
     // The cursor in the text's light grey, which shows on the black cells in any theme.
-    EXPECT_EQ(term.cursor_colour(), linux_console ? "" : "rgb:aa/aa/aa");
-    term.Feed(Renderer::RestoreSequence(c.kind, c.user));
+    EXPECT_EQ(term.cursor_colour(), "rgb:aa/aa/aa");
+    term.Feed(handover.Restore());
     EXPECT_FALSE(term.keypad_application());
     EXPECT_TRUE(term.cursor_visible());
-    if (linux_console) {
-      EXPECT_EQ(term.linux_cursor(), 0);
-      EXPECT_EQ(term.cursor_colour(), "");
-    } else {
-      EXPECT_EQ(term.decscusr(), std::max(c.user.cursor_style, 0));
-      EXPECT_EQ(term.cursor_colour(), c.user.cursor_colour);
-    }
+    EXPECT_EQ(term.decscusr(), c.style_after);
+    EXPECT_EQ(term.cursor_colour(), c.colour);
     EXPECT_EQ(term.rendition(), Rendition{});
     EXPECT_TRUE(term.errors().empty());
   }
-  // The queries: the cursor style (DECRQSS), the cursor colour, then the device attributes,
-  // whose answer comes last. The Linux console has none of them.
-  EXPECT_EQ(Renderer::QuerySequence(TerminalKind::kXterm), "\x1bP$q q\x1b\\\x1b]12;?\a\x1b[c");
-  EXPECT_EQ(Renderer::QuerySequence(TerminalKind::kLinuxConsole), "");
+  Handover linux_console(TerminalKind::kLinuxConsole, {});
+  VirtualTerminal term(80, 25);
+  term.Feed(linux_console.Setup());
+  term.Feed(linux_console.Restore());
+  EXPECT_EQ(term.linux_cursor(), 0);
+  EXPECT_TRUE(term.cursor_visible());
+  EXPECT_TRUE(term.errors().empty());
 }
 
 // After the set-up the cursor is known to be hidden, in the user's own shape: the first frame
@@ -1189,7 +1199,7 @@ TEST(RendererTest, SetupAndRestoreSequences) {
 // more after a give-back and a new set-up (a stop and a continue).
 TEST(RendererTest, FramesAfterTheSetupDoNotRepeatIt) {
   RenderFixture f;
-  f.term.Feed(Renderer::SetupSequence(TerminalKind::kXterm));
+  f.term.Feed(Handover().Setup());
   f.renderer.SetupWritten();
   WriteText(f.screen, 1, 1, "Menu");
   std::string bytes = f.Frame();
@@ -1203,14 +1213,81 @@ TEST(RendererTest, FramesAfterTheSetupDoNotRepeatIt) {
   EXPECT_TRUE(f.term.cursor_visible());
   EXPECT_EQ(f.term.decscusr(), 4);
 
-  f.term.Feed(Renderer::RestoreSequence(TerminalKind::kXterm, {}));
-  f.term.Feed(Renderer::SetupSequence(TerminalKind::kXterm));
+  f.term.Feed(Handover().Restore());
+  f.term.Feed(Handover().Setup());
   f.renderer.SetupWritten();
   f.renderer.Invalidate();
   bytes = f.Frame();
   EXPECT_EQ(f.Check(), "");
   EXPECT_TRUE(f.term.cursor_visible()) << Printable(bytes);
   EXPECT_EQ(f.term.decscusr(), 4);
+}
+
+// Where the program draws the editing cursor itself, the cell under it shows the model's glyph
+// underlined (overwrite) or in reverse video (insert), every other cell exactly the model's,
+// and the terminal's own cursor stays hidden, though placed, until the end shows it again.
+std::string OwnCursorMismatch(const VirtualTerminal& term, const TextScreen& screen) {
+  std::string report;
+  const bool drawn = screen.cursor_shape() != CursorShape::kHidden;
+  const int cursor_row = screen.cursor_row();
+  const int cursor_column = std::min(screen.cursor_column(), screen.width());
+  for (int r = 1; r <= screen.height(); ++r) {
+    for (int c = 1; c <= screen.width(); ++c) {
+      const Cell& model = screen.at(r, c);
+      Rendition expected = ExpectedRendition(model.attribute);
+      if (drawn && r == cursor_row && c == cursor_column) {
+        (screen.cursor_shape() == CursorShape::kUnderline ? expected.underline : expected.reverse) =
+            true;
+      }
+      const TermCell& cell = term.at(r, c);
+      if ((cell.glyph != ExpectedGlyph(model.glyph, true) || !(cell.rendition == expected)) &&
+          report.size() < 200) {
+        report += "cell " + std::to_string(r) + "," + std::to_string(c) + "\n";
+      }
+    }
+  }
+  if (term.cursor_visible()) report += "the terminal's cursor is shown\n";
+  if (term.row() != cursor_row || term.column() != cursor_column) report += "cursor misplaced\n";
+  for (const std::string& e : term.errors()) report += "terminal: " + e + "\n";
+  return report;
+}
+
+TEST(RendererTest, TheProgramsOwnCursorIsTheCellsRendition) {
+  std::mt19937 rng(20261225u);
+  RenderFixture f;
+  f.term.Feed(Handover().Setup());
+  f.renderer.SetupWritten();
+  f.renderer.DrawOwnCursor(true);
+  WriteText(f.screen, 17, 8, "Enter a value ? 12345");
+  f.screen.PlaceCursor(17, 29);
+  f.screen.set_cursor_shape(CursorShape::kUnderline);
+  std::string bytes = f.Frame();
+  ASSERT_EQ(OwnCursorMismatch(f.term, f.screen), "") << Printable(bytes);
+  EXPECT_TRUE(f.term.at(17, 29).rendition.underline);
+  // Nothing changed: nothing written.
+  EXPECT_EQ(Printable(f.Frame()), "");
+  f.screen.set_cursor_shape(CursorShape::kLowerHalf);
+  bytes = f.Frame();
+  ASSERT_EQ(OwnCursorMismatch(f.term, f.screen), "") << Printable(bytes);
+  EXPECT_TRUE(f.term.at(17, 29).rendition.reverse);
+
+  for (int frame = 0; frame < 1500; ++frame) {
+    const int changes = std::uniform_int_distribution<int>(0, 3)(rng);
+    for (int i = 0; i < changes; ++i) RandomChange(f.screen, rng);
+    bytes = f.Frame();
+    ASSERT_EQ(OwnCursorMismatch(f.term, f.screen), "")
+        << "frame " << frame << ": " << Printable(bytes);
+  }
+
+  // The end: no cell keeps the cursor's rendition, and the terminal's cursor shows.
+  WriteText(f.screen, 5, 1, "Redo from start");
+  f.screen.PlaceCursor(5, 5);
+  f.screen.set_cursor_shape(CursorShape::kUnderline);
+  f.Frame();
+  f.term.Feed(f.renderer.Finish(f.screen));
+  EXPECT_TRUE(f.term.cursor_visible());
+  f.screen.set_cursor_shape(CursorShape::kHidden);
+  EXPECT_EQ(OwnCursorMismatch(f.term, f.screen), "the terminal's cursor is shown\n");
 }
 
 }  // namespace

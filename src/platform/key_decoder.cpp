@@ -587,7 +587,7 @@ Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, Decoded lone
   }
   // The Primary DA answer: the sentinel after the program's other queries.
   if (final_byte == 'c' && !parameters.empty() && parameters[0] == '?' && i == parameters_end) {
-    return ReplyOf({ReplyKind::kDeviceAttributes, -1, {}}, i + 1);
+    return ReplyOf({ReplyKind::kDeviceAttributes, -1, {}, parameters}, i + 1);
   }
   return KeyOrIgnored(CsiKeystroke(parameters, i > parameters_end, final_byte, erase), i + 1);
 }

@@ -46,6 +46,8 @@ struct Reply {
   int cursor_style = -1;
   /// kCursorColour: the colour as the terminal names it (a view into the decoded input).
   std::string_view colour;
+  /// kDeviceAttributes: the answer's parameters, "?64;1;2" (a view into the decoded input).
+  std::string_view attributes = {};
 };
 
 struct Decoded {

@@ -188,8 +188,8 @@ void InstallHandlers() {
   sigaction(SIGPIPE, &action, &g_previous_pipe);
 }
 
-// The give-back sequence replaced while the handlers that write it cannot run.
-void ReplaceRestoreSequence(std::string_view bytes) {
+// The give-back and set-up sequences replaced while the handlers that write them cannot run.
+void ReplaceRestoreSequence(std::string_view bytes, std::string_view setup) {
   sigset_t blocked;
   sigset_t previous;
   sigemptyset(&blocked);
@@ -197,6 +197,7 @@ void ReplaceRestoreSequence(std::string_view bytes) {
   sigaddset(&blocked, SIGTSTP);
   sigprocmask(SIG_BLOCK, &blocked, &previous);
   CopySequence(bytes, g_restore.sequence, g_restore.sequence_length);
+  CopySequence(setup, g_restore.setup, g_restore.setup_length);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
@@ -317,6 +318,7 @@ void PosixTerminal::OpenOn(const TerminalDescriptors& descriptors) {
   renderer_ =
       Renderer(RenderOptions{decoder_options_.utf8, kind_, BackgroundEraseFromEnvironment()});
   renderer_.Invalidate(columns_, rows_);
+  handover_ = Handover(kind_, FamiliesFromEnvironment(&std::getenv));
 
   if (pipe(g_restore.wake_pipe) == 0) {
     for (const int fd : g_restore.wake_pipe) {
@@ -330,9 +332,8 @@ void PosixTerminal::OpenOn(const TerminalDescriptors& descriptors) {
   g_restore.fd = tty_fd_;
   g_restore.saved = saved_;
   g_restore.raw = RawMode(saved_, input_redirected_);
-  CopySequence(Renderer::RestoreSequence(kind_, user_), g_restore.sequence,
-               g_restore.sequence_length);
-  CopySequence(Renderer::SetupSequence(kind_), g_restore.setup, g_restore.setup_length);
+  CopySequence(handover_.Restore(), g_restore.sequence, g_restore.sequence_length);
+  CopySequence(handover_.Setup(), g_restore.setup, g_restore.setup_length);
   InstallHandlers();
 
   // TCSANOW, not TCSAFLUSH: keys typed before the program was ready are kept.
@@ -342,10 +343,10 @@ void PosixTerminal::OpenOn(const TerminalDescriptors& descriptors) {
   }
   // The queries only in raw mode, where the answers are not echoed. The first frame follows
   // at once; the answers are read with the keys.
-  std::string start = Renderer::SetupSequence(kind_);
+  std::string start = handover_.Setup();
   if (raw_) {
-    start.insert(0, Renderer::QuerySequence(kind_));
-    answers_pending_ = start.size() > Renderer::SetupSequence(kind_).size();
+    start.insert(0, handover_.Queries());
+    answers_pending_ = !handover_.Queries().empty();
     queried_at_ = now_();
   }
   WriteScreen(start);
@@ -402,7 +403,7 @@ void PosixTerminal::HandleSignals() {
   if (continued && raw_) {
     // A shell may have changed the modes while the process was stopped.
     tcsetattr(tty_fd_, TCSANOW, &g_restore.raw);
-    WriteScreen(Renderer::SetupSequence(kind_));
+    WriteScreen(handover_.Setup());
     renderer_.SetupWritten();
   }
   winsize size{};
@@ -466,20 +467,14 @@ void PosixTerminal::Decode() {
 }
 
 void PosixTerminal::TakeReply(const Reply& reply) {
-  switch (reply.kind) {
-    case ReplyKind::kCursorStyle:
-      user_.cursor_style = reply.cursor_style;
-      break;
-    case ReplyKind::kCursorColour:
-      user_.cursor_colour = std::string(reply.colour);
-      break;
-    case ReplyKind::kDeviceAttributes:
-      answers_pending_ = false;
-      return;
-    case ReplyKind::kNone:
-      return;
-  }
-  ReplaceRestoreSequence(Renderer::RestoreSequence(kind_, user_));
+  if (reply.kind == ReplyKind::kNone) return;
+  if (reply.kind == ReplyKind::kDeviceAttributes) answers_pending_ = false;
+  // What the answer sets going (the program's cursor colour once all are in) is part of the
+  // set-up from now on, and what it tells is given back.
+  const std::string now = handover_.TakeAnswer(reply);
+  renderer_.DrawOwnCursor(handover_.draws_own_cursor());
+  WriteScreen(now);
+  ReplaceRestoreSequence(handover_.Restore(), handover_.Setup());
 }
 
 void PosixTerminal::AwaitAnswers() {
@@ -598,7 +593,7 @@ void PosixTerminal::Restore(const TextScreen& screen) {
   last_screen_ = &screen;
   if (tty_fd_ >= 0 && g_restore.active) {
     if (answers_pending_) AwaitAnswers();
-    WriteScreen(renderer_.Finish(screen) + Renderer::RestoreSequence(kind_, user_));
+    WriteScreen(renderer_.Finish(screen) + handover_.Restore());
     finished_ = true;
   }
   Close();

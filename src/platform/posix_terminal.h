@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "console/terminal.h"
+#include "platform/handover.h"
 #include "platform/key_decoder.h"
 #include "platform/renderer.h"
 
@@ -110,7 +111,7 @@ class PosixTerminal : public Terminal {
   Renderer renderer_;
   TerminalKind kind_ = TerminalKind::kXterm;
   const TextScreen* last_screen_ = nullptr;
-  UserTerminalSettings user_;     // as far as the terminal has answered
+  Handover handover_;             // the set-up and the give-back, as far as answered
   bool answers_pending_ = false;  // queries written, their last answer not yet read
   Clock::time_point queried_at_{};
 

@@ -86,29 +86,6 @@ std::string Renderer::Finish(const TextScreen& screen) {
   return Frame(screen, true);
 }
 
-std::string Renderer::QuerySequence(TerminalKind kind) {
-  if (kind == TerminalKind::kLinuxConsole) return "";
-  // DECRQSS of DECSCUSR, OSC 12 with "?", Primary DA.
-  return "\x1bP$q q\x1b\\\x1b]12;?\a\x1b[c";
-}
-
-std::string Renderer::SetupSequence(TerminalKind kind) {
-  std::string s = "\x1b[0m\x1b=\x1b[?25l";
-  // The PC's light grey, the colour of the text.
-  if (kind != TerminalKind::kLinuxConsole) s += "\x1b]12;rgb:aa/aa/aa\a";
-  return s;
-}
-
-std::string Renderer::RestoreSequence(TerminalKind kind, const UserTerminalSettings& user) {
-  std::string s = "\x1b[0m\x1b>\x1b[?25h";
-  if (kind == TerminalKind::kLinuxConsole) return s + "\x1b[?0c";
-  s += "\x1b[" + std::to_string(std::max(user.cursor_style, 0)) + " q";
-  // The terminal's default colour, then the user's own where it was reported.
-  s += "\x1b]112\a";
-  if (!user.cursor_colour.empty()) s += "\x1b]12;" + user.cursor_colour + "\a";
-  return s;
-}
-
 int Renderer::TerminalColumns(const TextScreen& screen) const {
   return terminal_columns_ > 0 ? terminal_columns_ : screen.width();
 }
@@ -152,6 +129,20 @@ std::string Renderer::CursorShapeSequence(CursorShape shape) const {
   return linux_console ? "\x1b[?0c" : "\x1b[0 q";
 }
 
+void Renderer::WriteCursorCell(const TextScreen& screen, int row, int column, CursorShape shape,
+                               Pen& pen, std::string& out) const {
+  const Cell cell = Displayed(screen.at(row, column));
+  SetAttribute(cell.attribute, pen, out);
+  // Underlined in overwrite mode, the cell in reverse video in insert mode (the lower half
+  // block): both drawn in the cell's own colours, which show on the black screen.
+  out += shape == CursorShape::kUnderline ? "\x1b[4m" : "\x1b[7m";
+  out += Glyph(cell.glyph);
+  pen.attribute = -1;  // a rendition that no attribute of the model has
+  pen.row = row;
+  pen.pending_wrap = column >= TerminalColumns(screen);
+  pen.column = pen.pending_wrap ? column : column + 1;
+}
+
 void Renderer::SetAttribute(int attribute, Pen& pen, std::string& out) const {
   if (pen.attribute == attribute) return;
   out += SelectRendition(attribute);
@@ -162,7 +153,11 @@ std::string Renderer::Frame(const TextScreen& screen, bool finishing) {
   std::string out;
   const int width = screen.width();
   const int height = screen.height();
-  const bool show_cursor = finishing || screen.cursor_shape() != CursorShape::kHidden;
+  // The program's own cursor, where it is drawn, keeps the terminal's hidden until the end.
+  const bool own_cursor =
+      own_cursor_ && !finishing && screen.cursor_shape() != CursorShape::kHidden;
+  const bool show_cursor =
+      finishing || (screen.cursor_shape() != CursorShape::kHidden && !own_cursor);
   // Hidden first, so that the cursor is not seen travelling while the cells are written.
   if (!show_cursor && visibility_ != Visibility::kHidden) {
     out += "\x1b[?25l";
@@ -184,6 +179,7 @@ std::string Renderer::Frame(const TextScreen& screen, bool finishing) {
     shown_stamps_.assign(static_cast<size_t>(height), 0);
     content_end_.assign(static_cast<size_t>(height), 1);
     valid_ = true;
+    own_cursor_row_ = 0;
   }
 
   const int rows = ClipRows(screen);
@@ -198,6 +194,17 @@ std::string Renderer::Frame(const TextScreen& screen, bool finishing) {
   // at its nearest edge.
   const int cursor_row = std::clamp(screen.cursor_row(), 1, rows);
   const int cursor_column = std::clamp(std::min(screen.cursor_column(), width), 1, columns);
+  // The program's own cursor is taken away first wherever anything may change: the cell it
+  // stands on is what the model holds again.
+  const bool own_cursor_moves =
+      !own_cursor || !changed_rows_.empty() || own_cursor_row_ != cursor_row ||
+      own_cursor_column_ != cursor_column || own_cursor_shape_ != screen.cursor_shape();
+  const bool own_cursor_redrawn = own_cursor_row_ != 0 && own_cursor_moves;
+  if (own_cursor_redrawn) {
+    MoveTo(screen, own_cursor_row_, own_cursor_column_, MovePurpose::kWrite, pen_, out);
+    WriteCell(screen, own_cursor_row_, own_cursor_column_, pen_, out);
+    own_cursor_row_ = 0;
+  }
   if (finishing && Blank(screen)) {
     // The end's clear, in the terminal's own colours; nothing of the model is left to show.
     out += "\x1b[0m\x1b[H\x1b[2J";
@@ -212,6 +219,14 @@ std::string Renderer::Frame(const TextScreen& screen, bool finishing) {
              static_cast<size_t>(column - 1)] = Displayed(screen.at(row, column));
     }
     shown_stamps_[static_cast<size_t>(row - 1)] = screen.row_stamp(row);
+  }
+
+  if (own_cursor && (own_cursor_row_ == 0 || own_cursor_moves)) {
+    MoveTo(screen, cursor_row, cursor_column, MovePurpose::kWrite, pen_, out);
+    WriteCursorCell(screen, cursor_row, cursor_column, screen.cursor_shape(), pen_, out);
+    own_cursor_row_ = cursor_row;
+    own_cursor_column_ = cursor_column;
+    own_cursor_shape_ = screen.cursor_shape();
   }
 
   // The terminal's cursor follows the model's even while it is hidden, so that whatever is

@@ -18,13 +18,6 @@ enum class TerminalKind {
   kLinuxConsole,
 };
 
-/// The user's own settings of the terminal, as the terminal reported them at start: given back
-/// at the end.
-struct UserTerminalSettings {
-  int cursor_style = -1;      ///< the cursor style (DECSCUSR) in force; -1 when not reported
-  std::string cursor_colour;  ///< the cursor colour as the terminal names it; empty when not
-};
-
 struct RenderOptions {
   /// Glyphs as UTF-8; otherwise their nearest ASCII characters.
   bool utf8 = true;
@@ -46,8 +39,8 @@ class Renderer {
   /// The terminal's contents are unknown (start, resize): the next Render repaints everything.
   /// The terminal's size, when known (not 0), clips what is drawn; the model keeps its geometry.
   void Invalidate(int terminal_columns = 0, int terminal_rows = 0);
-  /// The terminal has just been sent SetupSequence(): its cursor is hidden and has the user's own
-  /// shape, so the next frame need not hide it again.
+  /// The terminal has just been sent the set-up (Handover::Setup): its cursor is hidden and has
+  /// the user's own shape, so the next frame need not hide it again.
   void SetupWritten();
   /// Final bytes for the end of the run: the last frame's changes, the cursor at the model's
   /// cursor position, shown, in the user's own shape, attributes reset. A screen left wholly
@@ -55,18 +48,11 @@ class Renderer {
   /// the terminal is handed back in them.
   std::string Finish(const TextScreen& screen);
 
-  /// Bytes that ask the terminal for the user's cursor style and cursor colour, then for its
-  /// device attributes, which every terminal answers, and after the others: that answer says
-  /// that all answers are in. Empty for the Linux console, which can be asked neither.
-  static std::string QuerySequence(TerminalKind kind);
-  /// Bytes that set the terminal up at start (attribute, keypad application mode, hidden
-  /// cursor, the cursor in the text's colour, so that it shows on the black screen whatever
-  /// the terminal's own colours); the terminal layer writes them before the first frame.
-  static std::string SetupSequence(TerminalKind kind);
-  /// Bytes that undo the set-up: attributes reset, normal keypad, the cursor shown in the
-  /// user's own shape and colour (the terminal's default shape and colour where the terminal
-  /// did not report them).
-  static std::string RestoreSequence(TerminalKind kind, const UserTerminalSettings& user);
+  /// From the next frame on, the editing cursor is drawn in the cell it stands on (an
+  /// underline in overwrite mode, the cell in reverse video in insert mode) and the
+  /// terminal's own is kept hidden: for terminals whose own cursor cannot be given a colour
+  /// that shows on the black screen.
+  void DrawOwnCursor(bool on) { own_cursor_ = on; }
 
  private:
   /// What is known of the terminal's cursor and pen.
@@ -122,6 +108,9 @@ class Renderer {
   bool Blank(const TextScreen& screen) const;
   std::string_view Glyph(uint8_t byte) const;
   std::string CursorShapeSequence(CursorShape shape) const;
+  /// The cell under the cursor in the cursor's rendition, for DrawOwnCursor.
+  void WriteCursorCell(const TextScreen& screen, int row, int column, CursorShape shape, Pen& pen,
+                       std::string& out) const;
 
   /// The visible part of the model: its geometry clipped to the terminal's size.
   int ClipColumns(const TextScreen& screen) const;
@@ -150,6 +139,11 @@ class Renderer {
   /// The shape last set; kHidden while the terminal has the user's own shape.
   CursorShape shape_ = CursorShape::kHidden;
   uint64_t bells_sounded_ = 0;
+  bool own_cursor_ = false;
+  /// Where the program's own cursor is drawn now (row 0: nowhere), and in which shape.
+  int own_cursor_row_ = 0;
+  int own_cursor_column_ = 0;
+  CursorShape own_cursor_shape_ = CursorShape::kHidden;
 };
 
 }  // namespace talvexor::platform

@@ -1,0 +1,126 @@
+#include "platform/terminal_quirks.h"
+
+#include <array>
+#include <cstring>
+
+namespace talvexor::platform {
+namespace {
+
+constexpr std::array<TerminalQuirks, 5> kQuirks = {{
+    {
+        .family = TerminalFamily::kCommon,
+        .terminal = "any other (xterm, rxvt-unicode, tmux, GNU screen, st, konsole)",
+        .version_seen = "xterm 379, rxvt-unicode 9.30, tmux 3.3a, GNU screen 4.9, st 0.9",
+        .reason = "the answers name the cursor in force; the cursor in the text's grey shows "
+                  "on the black screen whatever the terminal's colours",
+    },
+    {
+        .family = TerminalFamily::kVte,
+        .terminal = "VTE (GNOME Terminal, xfce4-terminal, lxterminal, sakura)",
+        .version_seen = "0.70.6",
+        .attributes_class = 65,
+        .set_cursor_colour = false,
+        .reason = "draws its cursor as the cell in reverse video until a colour is set, which "
+                  "then stays fixed after the run (a dark cursor vanishes on dark cells) and "
+                  "fills the insert block, hiding its character; the reverse-video cursor "
+                  "shows on the black screen in both shapes",
+    },
+    {
+        .family = TerminalFamily::kKitty,
+        .terminal = "kitty",
+        .version_seen = "0.26.5",
+        .attributes_class = 62,
+        .configured_style_answer = 1,
+        .reason = "answers 1 (blinking block) to the cursor-style query while its configured "
+                  "shape is in force, a beam or an underline included",
+    },
+    {
+        .family = TerminalFamily::kAlacritty,
+        .terminal = "alacritty",
+        .version_seen = "0.11.0",
+        .attributes_class = 6,
+        .configured_colour_answer = "rgb:0000/0000/0000",
+        .reason = "answers black to the cursor-colour query while its configured cursor (the "
+                  "cell's colours exchanged, unless configured otherwise) is in force",
+    },
+    {
+        .family = TerminalFamily::kMlterm,
+        .terminal = "mlterm",
+        .version_seen = "3.9.0",
+        .attributes_class = 63,
+        .set_cursor_colour = false,
+        .colour_controls = false,
+        .draws_own_cursor = true,
+        .reason = "ignores the cursor-colour controls in every form and, after the reset "
+                  "(OSC 112), shows none of the text that follows; its cursor takes the "
+                  "theme's text colour, black on a light theme: unseen on the black screen",
+    },
+}};
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+void Add(std::vector<TerminalFamily>& families, TerminalFamily family) {
+  for (const TerminalFamily f : families) {
+    if (f == family) return;
+  }
+  families.push_back(family);
+}
+
+}  // namespace
+
+std::span<const TerminalQuirks> QuirkTable() {
+  return kQuirks;
+}
+
+const TerminalQuirks& QuirksOf(TerminalFamily family) {
+  for (const TerminalQuirks& row : kQuirks) {
+    if (row.family == family) return row;
+  }
+  return kQuirks[0];
+}
+
+std::vector<TerminalFamily> FamiliesFromEnvironment(const EnvironmentLookup& environment) {
+  const auto set = [&](const char* name) {
+    const char* value = environment(name);
+    return value != nullptr && *value != '\0';
+  };
+  const char* term_value = environment("TERM");
+  const std::string_view term = term_value != nullptr ? term_value : "";
+  std::vector<TerminalFamily> families;
+  if (set("TMUX") || set("STY") || StartsWith(term, "screen") || StartsWith(term, "tmux")) {
+    return families;
+  }
+  if (term == "xterm-kitty") Add(families, TerminalFamily::kKitty);
+  if (StartsWith(term, "alacritty")) Add(families, TerminalFamily::kAlacritty);
+  if (StartsWith(term, "mlterm")) Add(families, TerminalFamily::kMlterm);
+  if (StartsWith(term, "vte")) Add(families, TerminalFamily::kVte);
+  if (set("VTE_VERSION")) Add(families, TerminalFamily::kVte);
+  if (set("KITTY_WINDOW_ID")) Add(families, TerminalFamily::kKitty);
+  if (set("ALACRITTY_WINDOW_ID") || set("ALACRITTY_SOCKET") || set("ALACRITTY_LOG")) {
+    Add(families, TerminalFamily::kAlacritty);
+  }
+  if (set("MLTERM")) Add(families, TerminalFamily::kMlterm);
+  return families;
+}
+
+TerminalFamily ConfirmFamily(std::span<const TerminalFamily> candidates,
+                             std::string_view attributes) {
+  if (StartsWith(attributes, "?")) attributes.remove_prefix(1);
+  int first = 0;
+  size_t digits = 0;
+  while (digits < attributes.size() && digits < 4 && attributes[digits] >= '0' &&
+         attributes[digits] <= '9') {
+    first = first * 10 + (attributes[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0) return TerminalFamily::kCommon;
+  for (const TerminalFamily family : candidates) {
+    const int expected = QuirksOf(family).attributes_class;
+    if (expected == 0 || expected == first) return family;
+  }
+  return TerminalFamily::kCommon;
+}
+
+}  // namespace talvexor::platform
