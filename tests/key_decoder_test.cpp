@@ -79,7 +79,7 @@ std::vector<Row> ControlByteRows() {
       {"Tab, Ctrl+I", "\t", kTab},
       {"Ctrl+H", "\010", kBackspace},
       {"Backspace (erase DEL)", "\177", kBackspace},
-      {"Ctrl+J, the grey Enter in tmux", "\n", Char(0x0A)},
+      {"Ctrl+J, the keypad Enter in alacritty and tmux", "\n", kEnter},
       {"Ctrl+2, Ctrl+@, Ctrl+Space", std::string(1, '\0'), Code(3)},
       {"Ctrl+]", "\035", Char(0x1D)},
       {"Ctrl+\\", "\034", Char(0x1C)},

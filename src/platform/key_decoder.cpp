@@ -163,6 +163,7 @@ Keystroke AsciiKeystroke(uint8_t b, uint8_t erase) {
       return Keystroke{0, scan::kCtrl2};
     case 0x09:
       return kTab;
+    case 0x0A:  // the keypad's Enter in some terminals (alacritty, tmux), and Ctrl+J
     case 0x0D:
       return kEnter;
     case 0x1B:
