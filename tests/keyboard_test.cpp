@@ -103,5 +103,67 @@ TEST(KeyboardPoll, RedirectedInputHasNoTypeAheadAndNoIdleWait) {
   EXPECT_EQ(f.terminal.keys.size(), 1u);
 }
 
+// At the menu, Esc and then 1, 2 or 3 typed at the keyboard is the function key: the Esc is
+// given as it is and the digit as F1, F2 or F3. Anything between them, or a digit without the
+// Esc, is itself; so is every key of a plain poll, and every byte of redirected input.
+TEST(KeyboardPollMenu, EscapeAndADigitAreAFunctionKey) {
+  constexpr Keystroke kEscape{0x1B, scan::kEsc};
+  const KeyString esc = KeyString::Character(0x1B);
+  const KeyString f1 = KeyString::Extended(scan::kF1);
+  const KeyString f2 = KeyString::Extended(scan::kF2);
+  const KeyString f3 = KeyString::Extended(scan::kF3);
+  const auto ch = [](char c) { return KeyString::Character(static_cast<uint8_t>(c)); };
+  struct Case {
+    const char* name;
+    std::vector<Keystroke> keys;
+    std::vector<KeyString> menu;
+  };
+  const auto key = [](char c) { return Keystroke{static_cast<uint8_t>(c), 0}; };
+  const Case cases[] = {
+      {"Esc 1, Esc 2, Esc 3",
+       {kEscape, key('1'), kEscape, key('2'), kEscape, key('3')},
+       {esc, f1, esc, f2, esc, f3}},
+      {"digits alone", {key('1'), key('2'), key('3')}, {ch('1'), ch('2'), ch('3')}},
+      {"Esc 4 and Esc 0 are no function keys",
+       {kEscape, key('4'), kEscape, key('0')},
+       {esc, ch('4'), esc, ch('0')}},
+      {"a key between", {kEscape, key('x'), key('1')}, {esc, ch('x'), ch('1')}},
+      {"Esc Esc 1", {kEscape, kEscape, key('1')}, {esc, esc, f1}},
+      {"the digit counts once", {kEscape, key('1'), key('1')}, {esc, f1, ch('1')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyboardFixture menu;
+    KeyboardFixture plain;
+    for (const Keystroke& k : c.keys) {
+      menu.terminal.keys.push_back(k);
+      plain.terminal.keys.push_back(k);
+    }
+    for (size_t i = 0; i < c.menu.size(); ++i) {
+      EXPECT_EQ(menu.keyboard.PollMenu(), c.menu[i]) << i;
+      const KeyString typed = KeyStringOf(c.keys[i]);
+      EXPECT_EQ(plain.keyboard.Poll(), typed) << i;
+    }
+  }
+
+  // An Esc taken by another read (a hold's plain poll, the line editor) opens nothing.
+  KeyboardFixture f;
+  f.terminal.keys = {kEscape, key('1'), kEscape, key('x'), key('2')};
+  EXPECT_EQ(f.keyboard.Poll(), esc);
+  EXPECT_EQ(f.keyboard.PollMenu(), ch('1'));
+  EXPECT_EQ(f.keyboard.PollMenu(), esc);
+  EXPECT_EQ(f.keyboard.WaitForKeystroke(), key('x'));
+  EXPECT_EQ(f.keyboard.PollMenu(), ch('2'));
+
+  KeyboardFixture redirected(true);
+  for (char c : std::string("\x1b"
+                            "1\x1b"
+                            "2"))
+    redirected.terminal.input.push_back(static_cast<uint8_t>(c));
+  for (const KeyString& expected : {esc, ch('1'), esc, ch('2')}) {
+    EXPECT_EQ(redirected.keyboard.PollMenu(), expected);
+  }
+}
+
 }  // namespace
 }  // namespace talvexor

@@ -29,4 +29,10 @@ KeyString Console::PollKey() {
   return *key;
 }
 
+KeyString Console::PollMenuKey() {
+  const std::optional<KeyString> key = keyboard_.PollMenu();
+  if (!key) EndProgram();
+  return *key;
+}
+
 }  // namespace talvexor

@@ -44,6 +44,8 @@ class Console {
   /// Takes at most one keystroke and reports its KeyString; never waits for one to arrive.
   /// The end of the input ends the program.
   KeyString PollKey();
+  /// PollKey at the menu: Esc followed by 1, 2 or 3 typed at the keyboard gives F1, F2 or F3.
+  KeyString PollMenuKey();
   /// Gives the processor up until a keystroke may be waiting; the poll loops call it between
   /// empty polls so that a wait uses no processor time.
   void IdleUntilInput() { keyboard_.IdleUntilInput(); }

@@ -9,7 +9,19 @@ std::optional<uint8_t> Keyboard::ReadInputByte() {
   return terminal_.ReadInputByte();
 }
 
+std::optional<KeyString> Keyboard::PollMenu() {
+  const bool after_escape = escape_at_menu_;
+  std::optional<KeyString> key = Poll();
+  if (!key || key->empty() || input_redirected_) return key;
+  escape_at_menu_ = *key == KeyString::Character(0x1B);
+  if (after_escape && key->size() == 1 && (*key)[0] >= '1' && (*key)[0] <= '3') {
+    return KeyString::Extended(static_cast<uint8_t>(scan::kF1 + ((*key)[0] - '1')));
+  }
+  return key;
+}
+
 std::optional<KeyString> Keyboard::Poll() {
+  escape_at_menu_ = false;
   if (input_redirected_) {
     const std::optional<uint8_t> byte = ReadInputByte();
     if (!byte) return std::nullopt;
@@ -33,6 +45,7 @@ bool Keyboard::KeystrokeWaiting() {
 }
 
 std::optional<Keystroke> Keyboard::WaitForKeystroke() {
+  escape_at_menu_ = false;
   if (input_redirected_) {
     // A line of a file ends in LF, CR or CR LF: each of them ends the typed line.
     for (;;) {

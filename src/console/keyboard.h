@@ -21,6 +21,10 @@ class Keyboard {
   /// for the next byte of redirected standard input. Empty when the input has ended (the
   /// keyboard gone, or the end of redirected input).
   std::optional<KeyString> Poll();
+  /// Poll, at the menu: Esc followed by 1, 2 or 3 typed at the keyboard is F1, F2 or F3 (the
+  /// Esc is given as it is, the digit as the function key), for the terminals that keep
+  /// function keys for themselves. Redirected input gives its bytes as Poll does.
+  std::optional<KeyString> PollMenu();
   /// Gives the processor up until a keystroke may be waiting, the screen shown first; the poll
   /// loops call it between empty polls so that a wait uses no processor time.
   void IdleUntilInput();
@@ -42,6 +46,8 @@ class Keyboard {
   bool input_redirected_;
   /// Redirected standard input: the last byte was a CR (an LF after it ends no second line).
   bool previous_input_cr_ = false;
+  /// The last key that PollMenu gave was Esc, and no other read has been made since.
+  bool escape_at_menu_ = false;
 };
 
 }  // namespace talvexor

@@ -26,6 +26,16 @@ KeyString WaitForKey(Console& console, ConverterState& state) {
   return key;
 }
 
+KeyString WaitForMenuKey(Console& console, ConverterState& state) {
+  KeyString key = console.PollMenuKey();
+  while (key.empty()) {
+    console.IdleUntilInput();
+    key = console.PollMenuKey();
+  }
+  state.KeyPressed = key;
+  return key;
+}
+
 void ShowClosingCredits(Console& console) {
   DrawKeyPanel(console);
   for (const CreditLine& line : kClosingCredits) {
@@ -41,7 +51,7 @@ void RunConverter(Console& console, ConverterState& state) {
   for (;;) {
     ShowMainMenu(console);
     for (;;) {
-      WaitForKey(console, state);
+      WaitForMenuKey(console, state);
       if (state.KeyPressed == kF1) {
         DrawKeyPanel(console);
         DecimalToDms(console, state);

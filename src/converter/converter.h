@@ -28,6 +28,9 @@ struct ConverterState {
 void ShowMainMenu(Console& console);
 void DrawKeyPanel(Console& console);
 KeyString WaitForKey(Console& console, ConverterState& state);
+/// WaitForKey at the menu (Console::PollMenuKey): Esc and then 1, 2 or 3 typed at the keyboard
+/// arrive as F1, F2 or F3.
+KeyString WaitForMenuKey(Console& console, ConverterState& state);
 void ShowClosingCredits(Console& console);
 
 /// F1: a decimal value to degrees, minutes and seconds; F2: the way back.
