@@ -1,5 +1,6 @@
 // Any typed line into the field parser, for one field and for three: it never crashes, a line
 // it takes gives only finite singles, and a line it refuses leaves every variable untouched.
+// And the scanner's fast route against its plain reading: the same result from every position.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -12,6 +13,7 @@
 
 #include "console/extended.h"
 #include "console/number_scan.h"
+#include "console/number_scan_parts.h"
 
 namespace {
 
@@ -62,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const talvexor::ScanResult r = talvexor::ScanNumber(line, p);
     Check(r.stop >= p && r.stop <= line.size());
     if (r.fault == talvexor::ScanFault::kNone) Check(std::isfinite(r.value));
+    const talvexor::ScanResult plain = talvexor::scan::ScanNumberPlain(line, p);
+    Check(std::bit_cast<uint64_t>(r.value) == std::bit_cast<uint64_t>(plain.value) &&
+          r.stop == plain.stop && r.integer == plain.integer && r.fault == plain.fault);
   }
   return 0;
 }

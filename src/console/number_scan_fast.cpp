@@ -1,0 +1,254 @@
+// The number scanner's fast route: the usual form of a decimal number read in one pass, and its
+// value by one product or quotient of doubles, or as an exact integer, wherever that is certain
+// to be the extended scaling's. Every result is the plain reading's (number_scan.cpp, which
+// defines them); number_scan_sweep_test and fuzz/number_scan_fuzz.cpp compare the two.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+
+#include "console/number_scan.h"
+#include "console/number_scan_parts.h"
+#include "console/power_of_ten.h"
+
+namespace talvexor {
+
+namespace {
+
+using scan::ConcludeDecimal;
+using scan::DecimalParts;
+using scan::IsNumberBlank;
+using scan::IsSuffix;
+using scan::kMantissaDigits;
+using scan::kMaxExponent;
+using scan::kMaxScale;
+using scan::kMinScale;
+using scan::ReadDecimal;
+
+/// 10^0 to 10^18: for filling M with zeros on the right, and for counting digits.
+constexpr std::array<uint64_t, kMantissaDigits + 1> kPowersOfTen = [] {
+  std::array<uint64_t, kMantissaDigits + 1> powers{};
+  uint64_t power = 1;
+  for (uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+/// The number of decimal digits of 1 <= d < 10^18.
+inline int DecimalDigits(uint64_t d) {
+  // The bit length times log10(2) is the digit count or one less.
+  const int guess = ((64 - std::countl_zero(d)) * 1233) >> 12;
+  return guess + static_cast<int>(d >= kPowersOfTen[static_cast<size_t>(guess)]);
+}
+
+/// For each scale s, the largest D with D * 10^s at most 2^53.
+constexpr std::array<uint64_t, kMantissaDigits> kExactLimit = [] {
+  std::array<uint64_t, kMantissaDigits> limits{};
+  for (size_t s = 0; s < limits.size(); ++s) limits[s] = (uint64_t{1} << 53) / kPowersOfTen[s];
+  return limits;
+}();
+
+/// ScaleDigits, its scaling's two table entries found at once for scales of -63 to 63.
+[[gnu::noinline]] double ScaleDigitsFast(uint64_t digits, int64_t exact_scale) {
+  const int kept = DecimalDigits(digits);
+  const uint64_t mantissa = digits * kPowersOfTen[static_cast<size_t>(kMantissaDigits - kept)];
+  const int64_t scale = std::clamp(exact_scale + kept - kMantissaDigits, kMinScale, kMaxScale);
+  const int zeros = std::countl_zero(mantissa);
+  ExtendedMagnitude x = {mantissa << zeros, 63 - zeros};
+  if (scale > -64 && scale < 64) {
+    // The two products of ScaleMagnitudeByPowerOfTen, their entries found at once.
+    const std::array<ExtendedMagnitude, 2>& pair =
+        PowerOfTenMagnitudePairs[static_cast<size_t>(scale + 63)];
+    return RoundMagnitudeToDouble(MultiplyToNearest(MultiplyToNearest(x, pair[0]), pair[1]));
+  }
+  return RoundMagnitudeToDouble(ScaleMagnitudeByPowerOfTen(x, static_cast<int>(scale)));
+}
+
+/// 10^0 to 10^18 as doubles (all of them exact).
+constexpr std::array<double, kMantissaDigits + 1> kDoublePowersOfTen = [] {
+  std::array<double, kMantissaDigits + 1> powers{};
+  for (size_t i = 0; i < powers.size(); ++i) powers[i] = static_cast<double>(kPowersOfTen[i]);
+  return powers;
+}();
+
+/// digits / 10^k for 1 <= digits < 2^53 and 1 <= k <= 18, as one division of doubles, when it
+/// is certain to be what ScaleDigits gives; 0 otherwise.
+///
+/// The division of two exact doubles is the exact value V rounded to nearest. The scaling's
+/// extended result is within 2^-61.9 of V (two table entries and two products, each within
+/// 2^-64 of exact), and rounding it to double gives the same double unless a point half way
+/// between two doubles lies within that distance of V. With q = Q * 2^E the quotient, the two
+/// half-way points next to it are (2Q -+ 1) * 2^(E-1); in units of 10^-k * 2^(E-1), V is
+/// A = digits * 2^(1-E), q is B = 2Q * 10^k, and the points are B -+ 10^k. Then |A - B| is at
+/// most 10^k < 2^60, so the low 64 bits of A and B give it, and V is clear of both points when
+/// |A - B| falls short of 10^k by more than A / 2^61, which B / 2^61 + 2 bounds. (At Q = 2^52
+/// the point below lies closer: left to ScaleDigits.)
+inline double QuotientWhenCertain(uint64_t digits, int k) {
+  const double q = static_cast<double>(static_cast<int64_t>(digits)) /
+                   kDoublePowersOfTen[static_cast<size_t>(k)];
+  const auto bits = std::bit_cast<uint64_t>(q);
+  constexpr uint64_t kLeadingBit = uint64_t{1} << 52;
+  const uint64_t significand = (bits & (kLeadingBit - 1)) | kLeadingBit;
+  if (significand == kLeadingBit) return 0;
+  const int shift = 1076 - static_cast<int>(bits >> 52);  // 1 - E: from 1 to 114 here
+  const uint64_t divisor = kPowersOfTen[static_cast<size_t>(k)];
+  const unsigned __int128 b = static_cast<unsigned __int128>(2 * significand) * divisor;
+  const auto b_low = static_cast<uint64_t>(b);
+  const auto b_high = static_cast<uint64_t>(b >> 64);
+  const uint64_t a_low = shift < 64 ? digits << shift : 0;
+  const auto difference = static_cast<int64_t>(a_low - b_low);
+  const uint64_t distance =
+      difference < 0 ? 0 - static_cast<uint64_t>(difference) : static_cast<uint64_t>(difference);
+  const uint64_t margin = ((b_high << 3) | (b_low >> 61)) + 2;
+  if (distance + margin >= divisor) return 0;
+  return q;
+}
+
+/// digits * 10^s for 1 <= digits < 2^53 and 1 <= s <= 18 when that is more than 2^53, as one
+/// multiplication of doubles, when it is certain to be what ScaleDigits gives; 0 otherwise.
+/// As in QuotientWhenCertain, now in units of 1/2: V is A = 2 * digits * 10^s, q = Q * 2^E is
+/// B = Q * 2^(E+1), the half-way points are B -+ 2^E, and |A - B| <= 2^E < 2^62 (V < 2^113, so
+/// E <= 61) comes from the low 64 bits; A / 2^61 is bounded by B / 2^61 + 2.
+inline double ProductWhenCertain(uint64_t digits, int s) {
+  const double q = static_cast<double>(static_cast<int64_t>(digits)) *
+                   kDoublePowersOfTen[static_cast<size_t>(s)];
+  const auto bits = std::bit_cast<uint64_t>(q);
+  constexpr uint64_t kLeadingBit = uint64_t{1} << 52;
+  const uint64_t significand = (bits & (kLeadingBit - 1)) | kLeadingBit;
+  if (significand == kLeadingBit) return 0;
+  const int e = static_cast<int>(bits >> 52) - 1075;                         // from 1 to 61 here
+  const uint64_t a_low = 2 * digits * kPowersOfTen[static_cast<size_t>(s)];  // modulo 2^64
+  const uint64_t b_low = e < 63 ? significand << (e + 1) : 0;
+  const auto difference = static_cast<int64_t>(a_low - b_low);
+  const uint64_t distance =
+      difference < 0 ? 0 - static_cast<uint64_t>(difference) : static_cast<uint64_t>(difference);
+  const uint64_t margin = (e >= 60 ? significand << (e - 60) : significand >> (60 - e)) + 2;
+  if (distance + margin >= uint64_t{1} << e) return 0;
+  return q;
+}
+
+/// digits * 10^exact_scale in double precision, for 1 <= digits < 10^18; empty when it is too
+/// large for a double. When the value is an integer below 2^53 it is a double itself, and the
+/// scaling cannot miss it: its three products and three table entries are each within 2^-64
+/// of exact, together within 2^-61 of the value, far inside the half unit (at least 2^-54 of
+/// the value) that rounding to double forgives. Typed integers then take no scaling, and most
+/// typed fractions one division.
+inline double DecimalMagnitude(uint64_t digits, int64_t exact_scale) {
+  if (static_cast<uint64_t>(exact_scale) < kMantissaDigits &&
+      digits <= kExactLimit[static_cast<size_t>(exact_scale)]) {
+    return static_cast<double>(
+        static_cast<int64_t>(digits * kPowersOfTen[static_cast<size_t>(exact_scale)]));
+  }
+  if (exact_scale > 0 && exact_scale <= kMantissaDigits && digits < (uint64_t{1} << 53)) {
+    const double product = ProductWhenCertain(digits, static_cast<int>(exact_scale));
+    if (product != 0) return product;
+  }
+  if (exact_scale < 0 && exact_scale >= -kMantissaDigits && digits < (uint64_t{1} << 53)) {
+    const double quotient = QuotientWhenCertain(digits, static_cast<int>(-exact_scale));
+    if (quotient != 0) return quotient;
+  }
+  return ScaleDigitsFast(digits, exact_scale);
+}
+
+/// The end of a decimal number read by either route, its value by the fast one.
+[[gnu::always_inline]] inline ScanResult ConcludeFast(std::string_view line,
+                                                      const DecimalParts& parts) {
+  return ConcludeDecimal(line, parts,
+                         parts.digits != 0 ? DecimalMagnitude(parts.digits, parts.exact_scale) : 0);
+}
+
+/// Any other form of a decimal number: the plain reading's parts, the value by the fast route.
+[[gnu::noinline]] ScanResult ScanUnusual(std::string_view line, size_t position) {
+  return ConcludeFast(line, ReadDecimal(line, position));
+}
+
+/// A decimal number, read at once in its usual form: a sign, at most 18 digits with one point
+/// among them and an exponent, with no blank inside and no second point after the digits. Any
+/// other form is left to the plain reading, ReadDecimal.
+[[gnu::always_inline]] inline ScanResult ScanDecimal(std::string_view line, size_t position) {
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* s = begin + position;
+  const auto digit = [](char c) {
+    return static_cast<uint64_t>(static_cast<unsigned char>(c)) - '0';
+  };
+  // The digits from s on into `digits`, two at a time while two are left.
+  const auto read_digits = [&](uint64_t& digits) {
+    while (end - s >= 2) {
+      const uint64_t d0 = digit(s[0]);
+      const uint64_t d1 = digit(s[1]);
+      if (d0 > 9) return;
+      if (d1 > 9) {
+        digits = digits * 10 + d0;
+        ++s;
+        return;
+      }
+      digits = digits * 100 + d0 * 10 + d1;
+      s += 2;
+    }
+    if (s != end && digit(*s) <= 9) {
+      digits = digits * 10 + digit(*s);
+      ++s;
+    }
+  };
+
+  bool negative = false;
+  if (s != end && (*s == '+' || *s == '-')) {
+    negative = *s == '-';
+    ++s;
+  }
+  uint64_t digits = 0;
+  const char* const first_digit = s;
+  read_digits(digits);
+  int64_t count = s - first_digit;
+  int64_t fraction = 0;
+  const bool point = s != end && *s == '.';
+  if (point) {
+    const char* const first_fraction = ++s;
+    read_digits(digits);
+    fraction = s - first_fraction;
+    count += fraction;
+  }
+  if (count > kMantissaDigits || (s != end && (IsNumberBlank(*s) || *s == '.'))) {
+    return ScanUnusual(line, position);
+  }
+
+  int32_t exponent = 0;
+  // An ASCII letter's bit 5 is its case: only E, e, D and d become e or d.
+  const bool exponent_letter = s != end && ((*s | 0x20) == 'e' || (*s | 0x20) == 'd');
+  if (exponent_letter) {
+    ++s;
+    bool exponent_negative = false;
+    if (s != end && (*s == '+' || *s == '-')) {
+      exponent_negative = *s == '-';
+      ++s;
+    }
+    for (uint64_t d; s != end && (d = digit(*s)) <= 9; ++s) {
+      exponent = std::min(exponent * 10 + static_cast<int32_t>(d), kMaxExponent);
+    }
+    if (s != end && IsNumberBlank(*s)) return ScanUnusual(line, position);
+    if (exponent_negative) exponent = -exponent;
+  }
+
+  DecimalParts parts;
+  parts.digits = digits;
+  parts.exact_scale = exponent - fraction;
+  parts.stop = static_cast<size_t>(s - begin);
+  parts.negative = negative;
+  parts.integer = count > 0 && !point && !exponent_letter;
+  return ConcludeFast(line, parts);
+}
+
+}  // namespace
+
+ScanResult ScanNumber(std::string_view line, size_t position) {
+  size_t p = position < line.size() ? position : line.size();
+  while (p < line.size() && scan::IsFieldBlank(line[p])) ++p;
+  if (p < line.size() && line[p] == '&') [[unlikely]]
+    return scan::ScanRadix(line, p);
+  return ScanDecimal(line, p);
+}
+
+}  // namespace talvexor

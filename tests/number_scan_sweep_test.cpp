@@ -1,0 +1,151 @@
+// ScanNumber's fast route against the plain reading that defines it: the same value (bit for
+// bit), stop, integer range and fault for every text of a sweep over the syntax and over the
+// values where the fast route takes a short cut (exact integers, one product or one quotient of
+// doubles) or declines one.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/number_scan.h"
+#include "console/number_scan_parts.h"
+
+namespace talvexor {
+namespace {
+
+/// The first text of `texts` on which the two readings differ, from every position up to
+/// `positions`, with what each gave; empty when they agree on all.
+std::string FirstDifference(const std::vector<std::string>& texts, size_t positions = 0) {
+  for (const std::string& text : texts) {
+    for (size_t p = 0; p <= positions && p <= text.size(); ++p) {
+      const ScanResult fast = ScanNumber(text, p);
+      const ScanResult plain = scan::ScanNumberPlain(text, p);
+      if (std::bit_cast<uint64_t>(fast.value) != std::bit_cast<uint64_t>(plain.value) ||
+          fast.stop != plain.stop || fast.integer != plain.integer || fast.fault != plain.fault) {
+        char report[200];
+        std::snprintf(report, sizeof report,
+                      "at %zu: value %a / %a, stop %zu / %zu, range %d / %d, fault %d / %d", p,
+                      fast.value, plain.value, fast.stop, plain.stop,
+                      static_cast<int>(fast.integer), static_cast<int>(plain.integer),
+                      static_cast<int>(fast.fault), static_cast<int>(plain.fault));
+        return "\"" + text + "\" " + report;
+      }
+    }
+  }
+  return "";
+}
+
+std::string Digits(std::mt19937_64& random, int count) {
+  std::string digits;
+  for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + random() % 10);
+  return digits;
+}
+
+// Texts put together from the pieces of the syntax, most of them wrong somewhere: signs, digit
+// runs of every length up to past 18, points, blanks inside, exponent letters with and without
+// digits, suffixes, radix marks, commas and other bytes. Each is read from every position.
+TEST(NumberScanSweep, PiecesOfTheSyntax) {
+  const std::vector<std::string> pieces = {"+",
+                                           "-",
+                                           ".",
+                                           ".",
+                                           " ",
+                                           "\t",
+                                           "\r",
+                                           "\n",
+                                           "E",
+                                           "e",
+                                           "D",
+                                           "d",
+                                           "E-",
+                                           "D+",
+                                           "!",
+                                           "#",
+                                           "%",
+                                           "&",
+                                           "&H",
+                                           "&O",
+                                           "&h1F",
+                                           ",",
+                                           "x",
+                                           "0",
+                                           "00",
+                                           "1",
+                                           "9",
+                                           "5",
+                                           "32767",
+                                           "32768",
+                                           "2147483648",
+                                           "999999999999999999",
+                                           "1000000000000000000000",
+                                           "E308",
+                                           "E-324",
+                                           "E400"};
+  std::mt19937_64 random(19);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 60000; ++i) {
+    std::string text;
+    const int count = 1 + static_cast<int>(random() % 7);
+    for (int j = 0; j < count; ++j) {
+      text += random() % 3 == 0 ? Digits(random, static_cast<int>(random() % 22))
+                                : pieces[random() % pieces.size()];
+    }
+    texts.push_back(text);
+  }
+  EXPECT_EQ(FirstDifference(texts, 3), "");
+}
+
+// Numbers in the usual form, where the fast route reads them itself: digits with the point at
+// every place, exponents over the range of doubles and beyond, in the domains of its short cuts
+// (up to 16 digits and 10^-18 to 10^18) and outside them.
+TEST(NumberScanSweep, UsualForms) {
+  std::mt19937_64 random(20261225);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 400000; ++i) {
+    const int count = 1 + static_cast<int>(random() % (i % 4 == 0 ? 20 : 17));
+    std::string digits = Digits(random, count);
+    const auto point = static_cast<size_t>(random() % (digits.size() + 1));
+    if (random() % 4 != 0) digits.insert(point, ".");
+    std::string text = (random() % 2 ? "-" : "") + digits;
+    switch (random() % 4) {
+      case 0:
+        break;
+      case 1:
+        text += "E" + std::to_string(static_cast<int>(random() % 41) - 20);
+        break;
+      case 2:
+        text += "D" + std::to_string(static_cast<int>(random() % 701) - 350);
+        break;
+      default:
+        text += "e" + std::to_string(static_cast<int>(random() % 37) - 18);
+        break;
+    }
+    texts.push_back(text);
+  }
+  EXPECT_EQ(FirstDifference(texts), "");
+}
+
+// Exact integers and their neighbours: small integers, the bounds of the integer ranges, and
+// the integers around 2^53, where an integer stops being a double of its own.
+TEST(NumberScanSweep, IntegersAndTheirBounds) {
+  std::vector<std::string> texts;
+  for (int64_t v = 0; v <= 100000; ++v) texts.push_back(std::to_string(v));
+  for (const int64_t bound : {int64_t{32767}, int64_t{2147483647}, int64_t{1} << 53}) {
+    for (int64_t v = bound - 2000; v <= bound + 2000; ++v) {
+      for (const std::string& text :
+           {std::to_string(v), "-" + std::to_string(v), std::to_string(v) + ".",
+            std::to_string(v) + "%", "-" + std::to_string(v) + "&", std::to_string(v) + "E0"}) {
+        texts.push_back(text);
+      }
+    }
+  }
+  EXPECT_EQ(FirstDifference(texts), "");
+}
+
+}  // namespace
+}  // namespace talvexor
