@@ -1,4 +1,5 @@
 #include "console/number_format.h"
+#include "console/number_format_plain.h"
 
 #include <gtest/gtest.h>
 

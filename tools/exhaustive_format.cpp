@@ -7,7 +7,8 @@
 // also compared with the exactly rounded 7 digits (half a unit rounding away from zero), and
 // the values where they differ are counted. Each negative pattern must give the text of its
 // positive twin with a minus sign in the sign position, so that it stands or falls with it;
-// negative zero must give " 0".
+// negative zero must give " 0". Every text, of either sign, must be the plain formatter's, the
+// definition that FormatNumber's fast route follows.
 //
 // Runs on every core; takes minutes.
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "console/number_format.h"
+#include "console/number_format_plain.h"
 
 namespace {
 
@@ -301,6 +303,7 @@ struct Tally {
   uint64_t sign_faults = 0;
   uint64_t error_faults = 0;
   uint64_t mirror_faults = 0;
+  uint64_t plain_faults = 0;
   uint64_t differ = 0;
   uint64_t differ_near_boundary = 0;
   uint64_t ties = 0;  // exact value half way between two 7-digit neighbours
@@ -413,6 +416,14 @@ void CheckRange(uint32_t first, uint32_t last, Tally& t) {
       ++t.mirror_faults;
       t.Fault(bits | 0x80000000u, n, "not the positive text with a minus sign");
     }
+    for (const uint32_t pattern : {bits, bits | 0x80000000u}) {
+      const talvexor::NumberText plain = talvexor::FormatNumberPlain(std::bit_cast<float>(pattern));
+      const std::string_view shown = pattern == bits ? p : n;
+      if (plain.view() != shown) {
+        ++t.plain_faults;
+        t.Fault(pattern, shown, "not the plain formatter's text");
+      }
+    }
     if (bits == last) break;
   }
 }
@@ -461,6 +472,7 @@ int main(int argc, char** argv) {
     all.sign_faults += t.sign_faults;
     all.error_faults += t.error_faults;
     all.mirror_faults += t.mirror_faults;
+    all.plain_faults += t.plain_faults;
     all.differ += t.differ;
     all.differ_near_boundary += t.differ_near_boundary;
     all.ties += t.ties;
@@ -476,14 +488,16 @@ int main(int argc, char** argv) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  const uint64_t faults =
-      all.grammar_faults + all.sign_faults + all.error_faults + all.mirror_faults;
+  const uint64_t faults = all.grammar_faults + all.sign_faults + all.error_faults +
+                          all.mirror_faults + all.plain_faults;
   std::printf("finite singles formatted: %llu (threads: %u, %.1f s)\n",
               static_cast<unsigned long long>(all.formatted), threads, seconds);
   std::printf("texts not of the display form (length, characters, layout): %llu\n",
               static_cast<unsigned long long>(all.grammar_faults + all.sign_faults));
   std::printf("negative values not shown as their positive twin with a minus sign: %llu\n",
               static_cast<unsigned long long>(all.mirror_faults));
+  std::printf("texts other than the plain formatter's: %llu\n",
+              static_cast<unsigned long long>(all.plain_faults));
   std::printf("values more than 0.51 units of the 7th digit from the exact value: %llu\n",
               static_cast<unsigned long long>(all.error_faults));
   std::printf(
