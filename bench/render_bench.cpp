@@ -48,7 +48,7 @@ int64_t CellsWritten(std::string_view bytes) {
 TextScreen MenuScreen() {
   testing::ConsoleFixture f;
   ShowMainMenu(f.console);
-  return f.console.screen();
+  return testing::ScreenOf(f.console);
 }
 
 void BM_FirstMenuFrame(benchmark::State& state) {
@@ -104,24 +104,24 @@ struct Paste {
 
 Paste RecordPaste() {
   RecordingTerminal terminal;
-  Console console(terminal, TextScreen(80, 25), false, false);
+  Console console(terminal, TextScreen(80, 25));
   ShowMainMenu(console);
   DrawKeyPanel(console);
   console.SetCursor(17, 8);
   console.WriteText(" Enter factional coordinate value : ");
-  console.writer().WriteBytes("? ");
+  console.WriteText("? ");
   Paste paste;
-  paste.before = console.screen();
-  paste.start_row = console.screen().cursor_row();
-  paste.start_column = console.screen().cursor_column();
+  paste.before = testing::ScreenOf(console);
+  paste.start_row = testing::ScreenOf(console).cursor_row();
+  paste.start_column = testing::ScreenOf(console).cursor_column();
   const std::string digits = "-32.50834,";
   while (paste.text.size() < 255) paste.text += digits[paste.text.size() % digits.size()];
   terminal.Type(paste.text);
   terminal.Type("\r");
   terminal.recording = true;
   console.ReadLine();
-  console.writer().LineEnd();
-  terminal.Present(console.screen());  // the next wait shows the end of the line
+  console.WriteLine("");
+  terminal.Present(testing::ScreenOf(console));  // the next wait shows the end of the line
   paste.frames = std::move(terminal.frames);
   return paste;
 }
@@ -213,13 +213,13 @@ void BM_PasteProcessing(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     RenderingTerminal terminal;
-    Console console(terminal, TextScreen(width, height), false, false);
+    Console console(terminal, TextScreen(width, height));
     ShowMainMenu(console);
     DrawKeyPanel(console);
     console.SetCursor(17, 8);
     console.WriteText(" Enter factional coordinate value : ");
-    console.writer().WriteBytes("? ");
-    terminal.Present(console.screen());  // the terminal shows the prompt
+    console.WriteText("? ");
+    terminal.Present(testing::ScreenOf(console));  // the terminal shows the prompt
     terminal.frames = 0;
     terminal.bytes = 0;
     terminal.Type(text);
@@ -227,8 +227,8 @@ void BM_PasteProcessing(benchmark::State& state) {
     terminal.typed_slowly = typed_slowly;
     state.ResumeTiming();
     console.ReadLine();
-    console.writer().LineEnd();
-    terminal.Present(console.screen());  // the next wait shows the end of the line
+    console.WriteLine("");
+    terminal.Present(testing::ScreenOf(console));  // the next wait shows the end of the line
     frames = terminal.frames;
     bytes = terminal.bytes;
   }
@@ -306,20 +306,20 @@ struct MenuChanges {
 
 MenuChanges RecordMenuChanges() {
   testing::FakeTerminal terminal;
-  Console console(terminal, TextScreen(80, 25), false, false);
+  Console console(terminal, TextScreen(80, 25));
   MenuChanges changes;
-  changes.blank = console.screen();
+  changes.blank = testing::ScreenOf(console);
   ShowMainMenu(console);
-  changes.menu = console.screen();
+  changes.menu = testing::ScreenOf(console);
   DrawKeyPanel(console);
-  changes.panel = console.screen();
+  changes.panel = testing::ScreenOf(console);
   console.SetCursor(17, 8);
   console.WriteText(" Enter factional coordinate value : ? 32.50834");
   console.SetCursor(20, 8);
   console.WriteLine(" 32.50834 Converts to:  32 degrees  30 minutes  30 seconds.");
-  changes.result = console.screen();
+  changes.result = testing::ScreenOf(console);
   ShowMainMenu(console);
-  changes.redrawn = console.screen();
+  changes.redrawn = testing::ScreenOf(console);
   return changes;
 }
 

@@ -309,14 +309,24 @@ std::string KeyLineRow(int width) {
 class FuzzTerminal : public Terminal {
  public:
   FuzzTerminal(std::vector<Pending> keys, Model& model, const Geometry& geometry, std::string row_r,
-               bool key_line_at_start)
-      : keys_(std::move(keys)),
+               bool key_line_at_start, bool output_redirected)
+      : output_redirected_(output_redirected),
+        keys_(std::move(keys)),
         model_(model),
         geometry_(geometry),
         row_r_(std::move(row_r)),
         key_line_at_start_(key_line_at_start) {}
 
   std::string output;
+  /// The screen model as the run ended.
+  const TextScreen* restored = nullptr;
+
+  void Open() override {}
+  void Close() override {}
+  int columns() const override { return geometry_.width; }
+  int rows() const override { return geometry_.height; }
+  bool input_redirected() const override { return false; }
+  bool output_redirected() const override { return output_redirected_; }
 
   void Present(const TextScreen& screen) override {
     if (model_.ended) return;
@@ -352,7 +362,7 @@ class FuzzTerminal : public Terminal {
   bool InputByteWaiting() override { return true; }
   std::optional<uint8_t> ReadInputByte() override { return std::nullopt; }
   void WriteOutput(std::string_view bytes) override { output.append(bytes); }
-  void Restore(const TextScreen&) override {}
+  void Restore(const TextScreen& screen) override { restored = &screen; }
 
   bool break_seen() const { return break_seen_; }
 
@@ -428,6 +438,7 @@ class FuzzTerminal : public Terminal {
     if (!model_.group.empty() && !NextWaiting()) model_.PutGroup();
   }
 
+  bool output_redirected_;
   std::vector<Pending> keys_;
   size_t next_ = 0;
   Model& model_;
@@ -489,13 +500,13 @@ void RunOne(const uint8_t* data, size_t size) {
   }
 
   Model model;
-  FuzzTerminal terminal(std::move(keys), model, geometry, row_r, key_line);
-  Console console(terminal, std::move(screen), false, redirected);
+  FuzzTerminal terminal(std::move(keys), model, geometry, row_r, key_line, redirected);
+  Console console(terminal, std::move(screen));
   std::optional<std::string> returned;
   const int status = console.Run([&] { returned = console.ReadLine(); });
   Expect(status == 0, "exit status");
   const bool report_seen = !returned;
-  const TextScreen& s = console.screen();
+  const TextScreen& s = *terminal.restored;
   if (!report_seen) {
     Expect(model.ended && !model.broke, "ReadLine returned without Enter");
     Expect(*returned == model.text, "returned text differs", long(returned->size()),

@@ -30,8 +30,8 @@ TEST(SetCursor, RangeCases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.row << "," << c.column << " key line " << c.key_line);
     ConsoleFixture f;
-    f.console.screen().set_key_line(c.key_line);
-    f.console.screen().PlaceCursor(3, 7);
+    testing::ScreenOf(f.console).set_key_line(c.key_line);
+    testing::ScreenOf(f.console).PlaceCursor(3, 7);
     f.terminal.Type("x");  // answers the hold prompt
     bool returned = false;
     const int status = f.RunToEnd([&] {
@@ -43,11 +43,11 @@ TEST(SetCursor, RangeCases) {
     EXPECT_EQ(returned, c.accepted);
     if (c.accepted) {
       EXPECT_EQ(f.console.error_code(), 0);
-      EXPECT_EQ(f.console.screen().cursor_row(), c.row);
-      EXPECT_EQ(f.console.screen().cursor_column(), c.column);
+      EXPECT_EQ(testing::ScreenOf(f.console).cursor_row(), c.row);
+      EXPECT_EQ(testing::ScreenOf(f.console).cursor_column(), c.column);
     } else {
       EXPECT_EQ(f.console.error_code(), 5);
-      EXPECT_EQ(f.console.screen().RowText(4).substr(0, 36),
+      EXPECT_EQ(testing::ScreenOf(f.console).RowText(4).substr(0, 36),
                 "Illegal function call in module TALV");
     }
   }
@@ -56,37 +56,37 @@ TEST(SetCursor, RangeCases) {
 TEST(SetCursor, EndsPendingWrap) {
   ConsoleFixture f;
   f.console.WriteText(std::string(80, 'a'));
-  ASSERT_TRUE(f.console.screen().pending_wrap());
+  ASSERT_TRUE(testing::ScreenOf(f.console).pending_wrap());
   f.console.SetCursor(1, 80);
   f.console.WriteText("b");
-  EXPECT_EQ(f.console.screen().at(1, 80).glyph, 'b');
-  EXPECT_EQ(f.console.screen().cursor_column(), 81);
+  EXPECT_EQ(testing::ScreenOf(f.console).at(1, 80).glyph, 'b');
+  EXPECT_EQ(testing::ScreenOf(f.console).cursor_column(), 81);
 }
 
 TEST(WriteLine, EmptyTextGivesOnlyTheLineEnd) {
   ConsoleFixture f;
   f.console.SetCursor(5, 10);
   f.console.WriteLine("");
-  EXPECT_EQ(f.console.screen().cursor_row(), 6);
-  EXPECT_EQ(f.console.screen().cursor_column(), 1);
+  EXPECT_EQ(testing::ScreenOf(f.console).cursor_row(), 6);
+  EXPECT_EQ(testing::ScreenOf(f.console).cursor_column(), 1);
 }
 
 TEST(WriteText, ExactWidthThenLineEndLeavesNoBlankRow) {
   ConsoleFixture f;
   f.console.WriteLine(std::string(80, '='));
   f.console.WriteLine("next");
-  EXPECT_EQ(f.console.screen().RowText(2), "next");
+  EXPECT_EQ(testing::ScreenOf(f.console).RowText(2), "next");
 }
 
 // With standard output redirected, ClearScreen still acts on the screen, and writes do not.
 TEST(RedirectedOutput, ClearScreenStillClearsTheScreen) {
   ConsoleFixture f(80, 25, false, true);
-  f.console.screen().at(2, 2).glyph = 'k';
+  testing::ScreenOf(f.console).at(2, 2).glyph = 'k';
   f.console.ClearScreen();
-  EXPECT_EQ(f.console.screen().RowText(2), "");
+  EXPECT_EQ(testing::ScreenOf(f.console).RowText(2), "");
   f.console.WriteLine("abc");
   EXPECT_EQ(f.terminal.output, "abc\r\n");
-  EXPECT_EQ(f.console.screen().RowText(1), "");
+  EXPECT_EQ(testing::ScreenOf(f.console).RowText(1), "");
 }
 
 TEST(PollKey, KeyStringRules) {
@@ -158,12 +158,12 @@ TEST(PollKey, KeyboardGoneEndsTheProgram) {
 TEST(SwitchKeyLine, DrawsAndBlanksRowRWithCursorInPlace) {
   ConsoleFixture f;
   f.console.SetCursor(7, 9);
-  f.console.screen().SwitchKeyLine();
-  EXPECT_EQ(f.console.screen().RowText(25).substr(0, 10), "1       2 ");
-  EXPECT_EQ(f.console.screen().cursor_row(), 7);
-  EXPECT_EQ(f.console.screen().cursor_column(), 9);
-  f.console.screen().SwitchKeyLine();
-  EXPECT_EQ(f.console.screen().RowText(25), "");
+  testing::ScreenOf(f.console).SwitchKeyLine();
+  EXPECT_EQ(testing::ScreenOf(f.console).RowText(25).substr(0, 10), "1       2 ");
+  EXPECT_EQ(testing::ScreenOf(f.console).cursor_row(), 7);
+  EXPECT_EQ(testing::ScreenOf(f.console).cursor_column(), 9);
+  testing::ScreenOf(f.console).SwitchKeyLine();
+  EXPECT_EQ(testing::ScreenOf(f.console).RowText(25), "");
 }
 
 }  // namespace

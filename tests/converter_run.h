@@ -19,7 +19,7 @@ struct ConverterRun {
   /// The screen shown at the wait past the script, or at the end of a run that ended.
   const TextScreen& screen() const {
     if (!ended && f.terminal.screen_at_script_end) return *f.terminal.screen_at_script_end;
-    return f.console.screen();
+    return testing::ScreenOf(f.console);
   }
 
   ConsoleFixture f;

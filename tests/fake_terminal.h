@@ -11,11 +11,20 @@
 
 #include "console/console.h"
 #include "console/terminal.h"
+#include "console_parts.h"
 
 namespace talvexor::testing {
 
 class FakeTerminal : public Terminal {
  public:
+  explicit FakeTerminal(bool input_redirected = false, bool output_redirected = false)
+      : input_is_redirected(input_redirected), output_is_redirected(output_redirected) {}
+
+  /// Whether standard input and output count as redirected, and the size the terminal reports.
+  bool input_is_redirected = false;
+  bool output_is_redirected = false;
+  int size_columns = 80;
+  int size_rows = 25;
   /// Keystrokes the keyboard will deliver, in order.
   std::deque<Keystroke> keys;
   /// Bytes of redirected standard input.
@@ -46,6 +55,13 @@ class FakeTerminal : public Terminal {
     for (char c : text) keys.push_back(Keystroke{static_cast<uint8_t>(c), 0});
   }
   void Press(uint8_t scan_code) { keys.push_back(Keystroke{0, scan_code}); }
+
+  void Open() override {}
+  void Close() override {}
+  int columns() const override { return size_columns; }
+  int rows() const override { return size_rows; }
+  bool input_redirected() const override { return input_is_redirected; }
+  bool output_redirected() const override { return output_is_redirected; }
 
   void Present(const TextScreen& screen) override {
     ++presents;
@@ -96,7 +112,8 @@ class FakeTerminal : public Terminal {
 struct ConsoleFixture {
   explicit ConsoleFixture(int width = 80, int height = 25, bool input_redirected = false,
                           bool output_redirected = false)
-      : console(terminal, TextScreen(width, height), input_redirected, output_redirected) {}
+      : terminal(input_redirected, output_redirected),
+        console(terminal, TextScreen(width, height)) {}
 
   /// Runs a routine inside the frame and returns the exit status.
   template <typename F>

@@ -16,7 +16,7 @@ using testing::FakeTerminal;
 /// A keyboard over a fake terminal, with a screen for the terminal to show.
 struct KeyboardFixture {
   explicit KeyboardFixture(bool input_redirected = false)
-      : keyboard(terminal, screen, input_redirected) {}
+      : terminal(input_redirected), keyboard(terminal, screen) {}
   FakeTerminal terminal;
   TextScreen screen{80, 25};
   Keyboard keyboard;

@@ -75,6 +75,7 @@ struct Shot {
 /// is ever waiting when the editor looks, as when a person types slowly.
 class RecordingTerminal : public FakeTerminal {
  public:
+  using FakeTerminal::FakeTerminal;
   bool typed_ahead = false;
   const TextScreen* model = nullptr;
   std::vector<Shot> shots;
@@ -102,10 +103,11 @@ class RecordingTerminal : public FakeTerminal {
 struct Editor {
   explicit Editor(int row = 5, int column = 10, bool output_redirected = false, int width = 80,
                   int height = 25)
-      : console(terminal, TextScreen(width, height), false, output_redirected),
+      : terminal(false, output_redirected),
+        console(terminal, TextScreen(width, height)),
         start_row(row),
         start_column(column) {
-    console.screen().PlaceCursor(row, column);
+    testing::ScreenOf(console).PlaceCursor(row, column);
   }
 
   /// Types the script and then Enter; returns what EditLine returned.
@@ -117,18 +119,18 @@ struct Editor {
 
   /// The line that EditLine returns, which must have ended with Enter.
   std::string Line() {
-    EditedLine line = EditLine(console.screen(), console.keyboard());
+    EditedLine line = EditLine(testing::ScreenOf(console), testing::KeyboardOf(console));
     EXPECT_EQ(line.ending, LineEnding::kEnter);
     return line.text;
   }
 
   /// The byte position that a shot's cursor shows, counted from the start cell.
   int Position(const Shot& shot) const {
-    const int width = console.screen().width();
+    const int width = testing::ScreenOf(console).width();
     return (shot.row - start_row) * width + (shot.column - start_column);
   }
   const Shot& Last() const { return terminal.shots.back(); }
-  const TextScreen& screen() const { return console.screen(); }
+  const TextScreen& screen() const { return testing::ScreenOf(console); }
   /// The cells of `row` from `column` on, `n` of them.
   std::string Cells(int row, int column, size_t n) const {
     return screen().RowBytes(row).substr(static_cast<size_t>(column - 1), n);
@@ -394,7 +396,7 @@ TEST(EditLineKeys, WordMoves) {
 TEST(EditLineKeys, InsertModeIsOffAtTheStartOfEveryCall) {
   Editor e;
   EXPECT_EQ(e.Edit(Script({"ab", kHome, kIns, "x"})), "xab");
-  e.console.screen().PlaceCursor(6, 10);
+  testing::ScreenOf(e.console).PlaceCursor(6, 10);
   e.terminal.shots.clear();
   e.start_row = 6;
   EXPECT_EQ(e.Edit(Script({"cd", kHome, "y"})), "yd");
@@ -468,7 +470,7 @@ TEST(EditLineLimit, BlanksPastTheLimitAreDroppedWhole) {
 TEST(EditLineTypeAhead, WaitingCharactersGoInAsGroupsOfSixteen) {
   Editor e;
   e.terminal.typed_ahead = true;
-  e.terminal.model = &e.console.screen();
+  e.terminal.model = &testing::ScreenOf(e.console);
   const std::string typed = "abcdefghijklmnopqrst";  // 20 characters, then Enter
   EXPECT_EQ(e.Edit(Script({typed})), typed);
   EXPECT_TRUE(e.terminal.shots.empty());
@@ -523,11 +525,12 @@ TEST(EditLineTypeAhead, OtherKeysPutTheGroupInFirst) {
 
 TEST(EditLineScreen, ChangesRewriteFromTheFirstChangedByteAndBlankWhatIsLeft) {
   Editor e(17, 46);
-  e.console.screen().PlaceCursor(17, 44);
-  e.console.writer().WriteBytes("? ");
-  e.console.screen().PlaceCursor(17, 60);
-  e.console.writer().WriteBytes("zzz");  // a cell that the line never covers is left alone
-  e.console.screen().PlaceCursor(17, 46);
+  testing::ScreenOf(e.console).PlaceCursor(17, 44);
+  testing::WriterOf(e.console).WriteBytes("? ");
+  testing::ScreenOf(e.console).PlaceCursor(17, 60);
+  testing::WriterOf(e.console).WriteBytes(
+      "zzz");  // a cell that the line never covers is left alone
+  testing::ScreenOf(e.console).PlaceCursor(17, 46);
   const std::string text = e.Edit(Script({"12345", kHome, kRight, kIns, "x", kDel, kDel}));
   EXPECT_EQ(text, "1x45");
   EXPECT_EQ(e.Cells(17, 44, 8), "? 1x45  ");
@@ -561,8 +564,8 @@ TEST(EditLineScreen, CursorShapeFollowsInsertMode) {
 // A call in the pending-wrap state starts on column 1 of the next row.
 TEST(EditLineScreen, PendingWrapAtTheCallStartsOnTheNextRow) {
   Editor e(3, 1);
-  e.console.screen().PlaceCursor(3, 1);
-  e.console.writer().WriteBytes(Repeat('p', 80));
+  testing::ScreenOf(e.console).PlaceCursor(3, 1);
+  testing::WriterOf(e.console).WriteBytes(Repeat('p', 80));
   ASSERT_TRUE(e.screen().pending_wrap());
   EXPECT_EQ(e.Edit(Script({"xy", kHome})), "xy");
   EXPECT_EQ(e.screen().RowText(3), Repeat('p', 80));
@@ -573,9 +576,9 @@ TEST(EditLineScreen, PendingWrapAtTheCallStartsOnTheNextRow) {
 
 TEST(EditLineScreen, PendingWrapOnTheBottomRowScrollsBeforeTheFirstKey) {
   Editor e(24, 1);
-  e.console.screen().SwitchKeyLine();
-  e.console.screen().PlaceCursor(24, 1);
-  e.console.writer().WriteBytes(Repeat('p', 80));
+  testing::ScreenOf(e.console).SwitchKeyLine();
+  testing::ScreenOf(e.console).PlaceCursor(24, 1);
+  testing::WriterOf(e.console).WriteBytes(Repeat('p', 80));
   const std::string key_line = e.screen().RowText(25);
   EXPECT_EQ(e.Edit(Script({"7"})), "7");
   EXPECT_EQ(e.terminal.shots.front().row, 24);
@@ -620,9 +623,9 @@ TEST(EditLineScreen, CursorAfterColumn80WaitsOnTheNextRow) {
 // up one row with it; row 25 stays.
 TEST(EditLineScreen, BottomRowScrollsWhenColumn80IsTypedAndTheStartMovesUp) {
   Editor e(24, 46);
-  e.console.screen().SwitchKeyLine();
-  e.console.screen().PlaceCursor(24, 44);
-  e.console.writer().WriteBytes("? ");
+  testing::ScreenOf(e.console).SwitchKeyLine();
+  testing::ScreenOf(e.console).PlaceCursor(24, 44);
+  testing::WriterOf(e.console).WriteBytes("? ");
   const std::string key_line = e.screen().RowText(25);
   const std::vector<Keystroke> keys =
       Script({Repeat('a', 35), "bcd", kHome, kEnd, kLeft, kLeft, kLeft, kLeft, kEsc});
@@ -741,13 +744,13 @@ TEST(EditLineBreak, CtrlCAndCtrlBreakEndTheProgramWithBreakAfterTheText) {
     SCOPED_TRACE(c.name);
     Editor e(17, 46);
     e.terminal.typed_ahead = c.typed_ahead;
-    e.console.screen().PlaceCursor(17, 44);
-    e.console.writer().WriteBytes("? ");
+    testing::ScreenOf(e.console).PlaceCursor(17, 44);
+    testing::WriterOf(e.console).WriteBytes("? ");
     for (const Keystroke& k : c.keys) e.terminal.keys.push_back(k);
     e.terminal.Type("x");  // answers the hold prompt
     bool returned = false;
     const int status = e.console.Run([&] {
-      e.console.screen().PlaceCursor(17, 46);
+      testing::ScreenOf(e.console).PlaceCursor(17, 46);
       e.console.ReadLine();
       returned = true;
     });
@@ -780,7 +783,7 @@ TEST(EditLineBreak, BreakAndInputEndReturnTheTextWithTheCursorHidden) {
     SCOPED_TRACE(c.name);
     Editor e(17, 46);
     for (const Keystroke& k : c.keys) e.terminal.keys.push_back(k);
-    const EditedLine line = EditLine(e.console.screen(), e.console.keyboard());
+    const EditedLine line = EditLine(testing::ScreenOf(e.console), testing::KeyboardOf(e.console));
     EXPECT_EQ(line.ending, c.ending);
     EXPECT_EQ(line.text, c.text);
     EXPECT_EQ(e.screen().cursor_row(), 17);

@@ -61,7 +61,7 @@ bool AsksAgain(ConsoleFixture& f, std::span<float* const> destinations) {
 }
 
 struct F1Fixture {
-  F1Fixture() : console(terminal, TextScreen(80, 25), false, false) {
+  F1Fixture() : console(terminal, TextScreen(80, 25)) {
     DrawKeyPanel(console);
     console.SetCursor(17, 8);
   }
@@ -136,7 +136,7 @@ TEST(InputNumbersScreen, ValidLineAfterARefusedOneIsStored) {
   float value = kUntouched;
   ASSERT_TRUE(f.Run(value));
   EXPECT_EQ(Bits(value), 0x4202088Au);
-  const TextScreen& screen = f.console.screen();
+  const TextScreen& screen = testing::ScreenOf(f.console);
   EXPECT_EQ(screen.RowBytes(21), Over(PanelRow(21), 1, std::string(kF1Prompt) + "? 32.50834"));
   EXPECT_EQ(screen.RowBytes(22), PanelRow(22));  // "Press any key to continue..." stays
   EXPECT_EQ(screen.cursor_row(), 22);
@@ -147,7 +147,7 @@ TEST(InputNumbersScreen, ValidLineAfterARefusedOneIsStored) {
 // stays as it was.
 TEST(InputNumbersScreen, FurtherFaultsScrollTheViewport) {
   F1Fixture f;
-  f.console.screen().at(25, 3).glyph = 'k';
+  testing::ScreenOf(f.console).at(25, 3).glyph = 'k';
   f.terminal.Type("a\rb\rc\r");
   float value = kUntouched;
   EXPECT_FALSE(f.Run(value));
@@ -174,12 +174,12 @@ TEST(InputNumbersScreen, F2LineIsStoredAllTogether) {
   float degrees = kUntouched, minutes = kUntouched, seconds = kUntouched;
   float* const destinations[] = {&degrees, &minutes, &seconds};
   f.console.InputNumbers("", destinations);
-  EXPECT_EQ(f.console.screen().RowText(18), std::string(19, ' ') + "? 32,30,30");
+  EXPECT_EQ(testing::ScreenOf(f.console).RowText(18), std::string(19, ' ') + "? 32,30,30");
   EXPECT_EQ(degrees, 32.0f);
   EXPECT_EQ(minutes, 30.0f);
   EXPECT_EQ(seconds, 30.0f);
-  EXPECT_EQ(f.console.screen().cursor_row(), 19);
-  EXPECT_EQ(f.console.screen().cursor_column(), 1);
+  EXPECT_EQ(testing::ScreenOf(f.console).cursor_row(), 19);
+  EXPECT_EQ(testing::ScreenOf(f.console).cursor_column(), 1);
 }
 
 // The prompt goes to the byte writer without a FitCheck: one that does not fit on the rest of
@@ -191,10 +191,11 @@ TEST(InputNumbersScreen, PromptThatDoesNotFitWraps) {
   float value = kUntouched;
   float* const destinations[] = {&value};
   f.console.InputNumbers(kF1Prompt, destinations);
-  EXPECT_EQ(f.console.screen().RowText(5), std::string(59, ' ') + std::string(kF1Prompt, 0, 21));
-  EXPECT_EQ(f.console.screen().RowText(6), std::string(kF1Prompt.substr(21)) + "? 7");
+  EXPECT_EQ(testing::ScreenOf(f.console).RowText(5),
+            std::string(59, ' ') + std::string(kF1Prompt, 0, 21));
+  EXPECT_EQ(testing::ScreenOf(f.console).RowText(6), std::string(kF1Prompt.substr(21)) + "? 7");
   EXPECT_EQ(value, 7.0f);
-  EXPECT_EQ(f.console.screen().cursor_row(), 7);
+  EXPECT_EQ(testing::ScreenOf(f.console).cursor_row(), 7);
 }
 
 // No refused line writes any of the variables, not even the fields before its fault; the line
@@ -259,10 +260,10 @@ TEST(InputNumbersScreen, EscThenEnterGivesTheEmptyLine) {
     float value = kUntouched;
     ASSERT_TRUE(f.Run(value));
     EXPECT_EQ(Bits(value), 0u);  // +0
-    EXPECT_EQ(f.console.screen().RowBytes(17),
+    EXPECT_EQ(testing::ScreenOf(f.console).RowBytes(17),
               Over(PanelRow(17), 8, std::string(kF1Prompt) + "?      "));
-    EXPECT_EQ(f.console.screen().cursor_row(), 18);
-    EXPECT_EQ(f.console.screen().cursor_column(), 1);
+    EXPECT_EQ(testing::ScreenOf(f.console).cursor_row(), 18);
+    EXPECT_EQ(testing::ScreenOf(f.console).cursor_column(), 1);
   }
   {
     ConsoleFixture f;
@@ -287,7 +288,7 @@ TEST(InputNumbersScreen, BreakEndsTheProgramWithoutStoring) {
   const int status = f.RunToEnd([&] { f.console.InputNumbers(kF1Prompt, destinations); });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Bits(value), Bits(kUntouched));
-  EXPECT_EQ(f.console.screen().RowText(17).substr(0, 47),
+  EXPECT_EQ(testing::ScreenOf(f.console).RowText(17).substr(0, 47),
             std::string(7, ' ') + std::string(kF1Prompt) + "? 32");
 }
 
@@ -305,7 +306,7 @@ TEST(InputNumbersRedirected, PromptsAndMessagesGoToStandardOutput) {
   const std::string prompt = std::string(kF1Prompt) + "? ";
   EXPECT_EQ(f.terminal.output,
             prompt + "1e39\r\n\r\nOverflow\r\nRedo from start\r\n" + prompt + "32.5\r\n");
-  const TextScreen& screen = f.console.screen();
+  const TextScreen& screen = testing::ScreenOf(f.console);
   EXPECT_EQ(screen.RowText(17), std::string(7, ' ') + "1e39");
   EXPECT_EQ(screen.RowText(18), "32.5");
   EXPECT_EQ(screen.RowText(19), "");

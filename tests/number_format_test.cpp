@@ -308,7 +308,7 @@ TEST(WriteNumber, FitCheckWithTheTrailingBlank) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.column);
     ConsoleFixture fixture;
-    const TextScreen& screen = fixture.console.screen();
+    const TextScreen& screen = testing::ScreenOf(fixture.console);
     fixture.console.SetCursor(5, row.column);
     fixture.console.WriteNumber(FromBits(row.bits));
     const int size = static_cast<int>(row.item.size());
@@ -324,7 +324,7 @@ TEST(WriteNumber, FitCheckWithTheTrailingBlank) {
 // The trailing blank is written before the line end, on the row the number ends on.
 TEST(WriteNumber, LineEndComesAfterTheTrailingBlank) {
   ConsoleFixture fixture;
-  const TextScreen& screen = fixture.console.screen();
+  const TextScreen& screen = testing::ScreenOf(fixture.console);
   fixture.console.SetCursor(3, 1);
   fixture.console.WriteText("X");
   fixture.console.WriteNumberLine(FromBits(0xBF000000));  // -0.5

@@ -867,13 +867,13 @@ TEST(RendererTest, LinePositionMovesKeepingTheColumn) {
 // the cursor one row up.
 TEST(RendererTest, MenuAfterAResultHoldIsOneEraseToTheEnd) {
   testing::FakeTerminal terminal;
-  Console console(terminal, TextScreen(80, 25), false, false);
+  Console console(terminal, TextScreen(80, 25));
   Renderer renderer;
   VirtualTerminal term(80, 25);
   auto frame = [&] {
-    const std::string bytes = renderer.Render(console.screen());
+    const std::string bytes = renderer.Render(testing::ScreenOf(console));
     term.Feed(bytes);
-    EXPECT_EQ(Mismatch(term, console.screen(), true, 80, 25), "") << Printable(bytes);
+    EXPECT_EQ(Mismatch(term, testing::ScreenOf(console), true, 80, 25), "") << Printable(bytes);
     return bytes;
   };
   ShowMainMenu(console);

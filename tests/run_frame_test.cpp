@@ -39,7 +39,7 @@ TEST(Report, OverflowAtTheConsoleThenHoldPrompt) {
   f.terminal.Type("q");
   const int status = f.RunToEnd(OverflowingStore);
   EXPECT_EQ(status, 0);
-  const TextScreen& s = f.console.screen();
+  const TextScreen& s = testing::ScreenOf(f.console);
   EXPECT_TRUE(std::regex_match(s.RowText(20), std::regex("Overflow in module TALVEXOR at address "
                                                          "[0-9A-F]{4}:[0-9A-F]{4}")))
       << s.RowText(20);
@@ -56,8 +56,8 @@ TEST(Report, OnlyInputRedirectedShowsReportWithoutPrompt) {
   ConsoleFixture f(80, 25, true, false);
   f.console.SetCursor(5, 1);
   f.RunToEnd(OverflowingStore);
-  EXPECT_EQ(f.console.screen().RowText(6).substr(0, 8), "Overflow");
-  EXPECT_EQ(f.console.screen().RowText(8), "");
+  EXPECT_EQ(testing::ScreenOf(f.console).RowText(6).substr(0, 8), "Overflow");
+  EXPECT_EQ(testing::ScreenOf(f.console).RowText(8), "");
 }
 
 // Standard output that a terminal collects is written out before a report: what the program
@@ -71,10 +71,10 @@ TEST(Report, CollectedOutputIsWrittenOutBeforeTheReport) {
   const Case cases[] = {
       {"error",
        [](Console& c) {
-         c.frame().RaiseError(11, ErrorAddress{0x0001, 0x03AD});
+         testing::FrameOf(c).RaiseError(11, ErrorAddress{0x0001, 0x03AD});
        },
        "\r\nDivision by zero in module TALVEXOR at address 0001:03AD\r\n"},
-      {"break", [](Console& c) { c.frame().BreakProgram(); }, "*Break*"},
+      {"break", [](Console& c) { testing::FrameOf(c).BreakProgram(); }, "*Break*"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,25 +98,25 @@ TEST(Report, AddressIsTheOffsetOfTheReturnPointInTheImage) {
 
 TEST(Report, FormatOfSegmentAndOffset) {
   ConsoleFixture f(80, 25, false, true);
-  f.RunToEnd([&] { f.console.frame().RaiseError(11, ErrorAddress{0x0001, 0x03AD}); });
+  f.RunToEnd([&] { testing::FrameOf(f.console).RaiseError(11, ErrorAddress{0x0001, 0x03AD}); });
   EXPECT_EQ(f.terminal.output, "\r\nDivision by zero in module TALVEXOR at address 0001:03AD\r\n");
 }
 
 TEST(Report, ErrorWithoutTextIsUnprintable) {
   ConsoleFixture f(80, 25, false, true);
-  f.RunToEnd([&] { f.console.frame().RaiseError(200, ErrorAddress{0xBEEF, 0x0A0B}); });
+  f.RunToEnd([&] { testing::FrameOf(f.console).RaiseError(200, ErrorAddress{0xBEEF, 0x0A0B}); });
   EXPECT_EQ(f.terminal.output, "\r\nUnprintable error in module TALVEXOR at address BEEF:0A0B\r\n");
 }
 
 TEST(Break, WritesBreakAtTheCursorThenPrompt) {
   ConsoleFixture f;
   f.console.SetCursor(17, 46);
-  f.console.writer().WriteBytes("123");
+  testing::WriterOf(f.console).WriteBytes("123");
   f.terminal.Type("k");
-  const int status = f.RunToEnd([&] { f.console.frame().BreakProgram(); });
+  const int status = f.RunToEnd([&] { testing::FrameOf(f.console).BreakProgram(); });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(f.console.error_code(), 0x800D);
-  const TextScreen& s = f.console.screen();
+  const TextScreen& s = testing::ScreenOf(f.console);
   EXPECT_EQ(s.RowText(17), std::string(45, ' ') + "123*Break*");
   EXPECT_EQ(s.RowText(18), "Hit any key to return to system");
   EXPECT_EQ(s.cursor_row(), 19);
@@ -125,13 +125,13 @@ TEST(Break, WritesBreakAtTheCursorThenPrompt) {
 
 TEST(Break, WithRedirectedOutputGoesToTheFileWithoutPrompt) {
   ConsoleFixture f(80, 25, false, true);
-  f.RunToEnd([&] { f.console.frame().BreakProgram(); });
+  f.RunToEnd([&] { testing::FrameOf(f.console).BreakProgram(); });
   EXPECT_EQ(f.terminal.output, "*Break*");
 }
 
 TEST(End, NormalEndWritesNothingAndBlanksRowR) {
   ConsoleFixture f;
-  f.console.screen().set_key_line(true);
+  testing::ScreenOf(f.console).set_key_line(true);
   f.console.ClearScreen();
   const int status = f.RunToEnd([&] { f.console.EndProgram(); });
   EXPECT_EQ(status, 0);
@@ -144,10 +144,11 @@ TEST(End, NormalEndWritesNothingAndBlanksRowR) {
 
 TEST(End, ReportOnBottomRowScrollsWholeScreenAndCursorStaysOnViewportBottom) {
   ConsoleFixture f;
-  for (int row = 1; row <= 25; ++row) f.console.screen().at(row, 60).glyph = 'a' + row % 26;
+  for (int row = 1; row <= 25; ++row)
+    testing::ScreenOf(f.console).at(row, 60).glyph = 'a' + row % 26;
   f.console.SetCursor(24, 1);
   f.terminal.Type(" ");
-  f.RunToEnd([&] { f.console.frame().RaiseError(6, ErrorAddress{0, 0x10}); });
+  f.RunToEnd([&] { testing::FrameOf(f.console).RaiseError(6, ErrorAddress{0, 0x10}); });
   const TextScreen& s = *f.terminal.restored_screen;
   // Report on row 25, then the prompt's line ends scroll the whole screen twice more.
   EXPECT_EQ(s.RowText(22).substr(0, 8), "Overflow");

@@ -13,7 +13,8 @@ using testing::FakeTerminal;
 
 /// A writer onto an 80 by 25 screen, or onto redirected standard output.
 struct WriterFixture {
-  explicit WriterFixture(bool output_redirected) : writer(screen, terminal, output_redirected) {}
+  explicit WriterFixture(bool output_redirected)
+      : terminal(false, output_redirected), writer(screen, terminal) {}
   FakeTerminal terminal;
   TextScreen screen{80, 25};
   ScreenWriter writer;

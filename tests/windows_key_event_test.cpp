@@ -482,8 +482,8 @@ TEST(WindowsKeyEvent, CtrlCAndTheBreakStopTheLineEditor) {
               0);
     EXPECT_FALSE(returned);
     EXPECT_EQ(f.console.error_code(), message::kBreak);
-    EXPECT_EQ(f.console.screen().RowText(17), "       32*Break*");
-    EXPECT_EQ(f.console.screen().RowText(18), "Hit any key to return to system");
+    EXPECT_EQ(testing::ScreenOf(f.console).RowText(17), "       32*Break*");
+    EXPECT_EQ(testing::ScreenOf(f.console).RowText(18), "Hit any key to return to system");
   }
 }
 

@@ -4,12 +4,11 @@
 
 namespace talvexor {
 
-Console::Console(Terminal& terminal, TextScreen screen, bool input_redirected,
-                 bool output_redirected)
+Console::Console(Terminal& terminal, TextScreen screen)
     : screen_(std::move(screen)),
-      writer_(screen_, terminal, output_redirected),
-      keyboard_(terminal, screen_, input_redirected),
-      frame_(screen_, terminal, input_redirected, output_redirected) {}
+      writer_(screen_, terminal),
+      keyboard_(terminal, screen_),
+      frame_(screen_, terminal) {}
 
 // Not inlined: the return address is the caller's return point, which a fatal error reports.
 __attribute__((noinline)) void Console::SetCursor(int row, int column) {

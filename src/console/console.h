@@ -20,11 +20,15 @@
 
 namespace talvexor {
 
+namespace testing {
+struct ConsoleParts;
+}  // namespace testing
+
 class Console {
  public:
-  /// The screen model gives W and R; the flags say whether standard input and output are the
-  /// console (false) or redirected (true).
-  Console(Terminal& terminal, TextScreen screen, bool input_redirected, bool output_redirected);
+  /// The screen model gives W and R; the terminal says whether standard input and output are
+  /// redirected.
+  Console(Terminal& terminal, TextScreen screen);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -71,16 +75,14 @@ class Console {
   /// ErrorCode := 0, then the end sequence.
   [[noreturn]] void EndProgram() { frame_.EndProgram(); }
 
-  // --- The units, for the tests and tools that work with one of them ----------------------
-
-  TextScreen& screen() { return screen_; }
-  const TextScreen& screen() const { return screen_; }
-  ScreenWriter& writer() { return writer_; }
-  Keyboard& keyboard() { return keyboard_; }
-  RunFrame& frame() { return frame_; }
+  /// The error code of the run: 0, or the error that ended it.
   uint16_t error_code() const { return frame_.error_code(); }
 
  private:
+  // The tests reach the units through this one seam (tests/console_parts.h); the program
+  // only through the operations above.
+  friend struct testing::ConsoleParts;
+
   TextScreen screen_;
   ScreenWriter writer_;
   Keyboard keyboard_;

@@ -12,7 +12,7 @@ std::optional<uint8_t> Keyboard::ReadInputByte() {
 std::optional<KeyString> Keyboard::PollMenu() {
   const bool after_escape = escape_at_menu_;
   std::optional<KeyString> key = Poll();
-  if (!key || key->empty() || input_redirected_) return key;
+  if (!key || key->empty() || terminal_.input_redirected()) return key;
   escape_at_menu_ = *key == KeyString::Character(0x1B);
   if (after_escape && key->size() == 1 && (*key)[0] >= '1' && (*key)[0] <= '3') {
     return KeyString::Extended(static_cast<uint8_t>(scan::kF1 + ((*key)[0] - '1')));
@@ -22,7 +22,7 @@ std::optional<KeyString> Keyboard::PollMenu() {
 
 std::optional<KeyString> Keyboard::Poll() {
   escape_at_menu_ = false;
-  if (input_redirected_) {
+  if (terminal_.input_redirected()) {
     const std::optional<uint8_t> byte = ReadInputByte();
     if (!byte) return std::nullopt;
     return KeyString::Character(*byte);
@@ -34,19 +34,20 @@ std::optional<KeyString> Keyboard::Poll() {
 }
 
 void Keyboard::IdleUntilInput() {
-  if (input_redirected_) return;  // the poll itself waits for the next byte, screen shown
+  // Redirected input: the poll itself waits for the next byte, the screen shown.
+  if (terminal_.input_redirected()) return;
   terminal_.Present(screen_);
   terminal_.AwaitInput();
 }
 
 bool Keyboard::KeystrokeWaiting() {
-  if (input_redirected_) return false;
+  if (terminal_.input_redirected()) return false;
   return terminal_.KeystrokeWaiting();
 }
 
 std::optional<Keystroke> Keyboard::WaitForKeystroke() {
   escape_at_menu_ = false;
-  if (input_redirected_) {
+  if (terminal_.input_redirected()) {
     // A line of a file ends in LF, CR or CR LF: each of them ends the typed line.
     for (;;) {
       const std::optional<uint8_t> byte = ReadInputByte();

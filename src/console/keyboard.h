@@ -14,8 +14,7 @@ namespace talvexor {
 class Keyboard {
  public:
   /// `screen` is what the terminal is brought up to date with before a read that may wait.
-  Keyboard(Terminal& terminal, const TextScreen& screen, bool input_redirected)
-      : terminal_(terminal), screen_(screen), input_redirected_(input_redirected) {}
+  Keyboard(Terminal& terminal, const TextScreen& screen) : terminal_(terminal), screen_(screen) {}
 
   /// Takes at most one keystroke and gives its KeyString; never waits for one to arrive, except
   /// for the next byte of redirected standard input. Empty when the input has ended (the
@@ -35,15 +34,12 @@ class Keyboard {
   /// its line ends as Enter. Empty when the input has ended.
   std::optional<Keystroke> WaitForKeystroke();
 
-  bool input_redirected() const { return input_redirected_; }
-
  private:
   /// The next byte of redirected standard input; the screen is shown first when it must wait.
   std::optional<uint8_t> ReadInputByte();
 
   Terminal& terminal_;
   const TextScreen& screen_;
-  bool input_redirected_;
   /// Redirected standard input: the last byte was a CR (an LF after it ends no second line).
   bool previous_input_cr_ = false;
   /// The last key that PollMenu gave was Esc, and no other read has been made since.

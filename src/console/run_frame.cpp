@@ -37,7 +37,7 @@ ErrorAddress ErrorAddressOf(const void* return_point) {
 
 // The platform's own checks (its version, its console) have nothing to refuse here; what is
 // left of the start is the run-wide floating-point setting. Standard input and output were
-// looked at when the console was made, and the terminal's raw mode keeps the break keys from
+// looked at when the terminal was opened, and the terminal's raw mode keeps the break keys from
 // stopping the program by themselves.
 void RunFrame::StartProgram() {
   SetFloatControlWord();
@@ -103,7 +103,7 @@ void RunFrame::BreakProgram() {
 
 void RunFrame::HoldPrompt() {
   terminal_.FlushOutput();
-  if (input_redirected_ || output_redirected_) return;
+  if (terminal_.input_redirected() || terminal_.output_redirected()) return;
   ReportLineEnd();
   WriteMessage(message::kHitAnyKey);
   HoldPause();
@@ -121,7 +121,7 @@ void RunFrame::WriteMessage(uint16_t code) {
 // redirected, otherwise onto the screen at the screen cursor, wrapping at once after column W
 // and scrolling the whole screen below row R.
 void RunFrame::WriteReportBytes(std::string_view bytes) {
-  if (output_redirected_) {
+  if (terminal_.output_redirected()) {
     terminal_.WriteOutput(bytes);
     return;
   }
@@ -166,7 +166,7 @@ void RunFrame::WriteReportBytes(std::string_view bytes) {
 // to column 1 of the next row, never below the bottom row of the viewport.
 void RunFrame::ReportLineEnd() {
   WriteReportBytes("\r\n");
-  if (output_redirected_) return;
+  if (terminal_.output_redirected()) return;
   const int row = screen_.cursor_row();
   const int bottom = screen_.viewport_bottom();
   screen_.PlaceCursor(row >= bottom ? bottom : row + 1, 1);

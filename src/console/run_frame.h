@@ -27,12 +27,7 @@ ErrorAddress ErrorAddressOf(const void* return_point);
 
 class RunFrame {
  public:
-  /// The flags say whether standard input and output are redirected.
-  RunFrame(TextScreen& screen, Terminal& terminal, bool input_redirected, bool output_redirected)
-      : screen_(screen),
-        terminal_(terminal),
-        input_redirected_(input_redirected),
-        output_redirected_(output_redirected) {}
+  RunFrame(TextScreen& screen, Terminal& terminal) : screen_(screen), terminal_(terminal) {}
 
   /// The start of the run: the floating-point setting of the whole run.
   void StartProgram();
@@ -61,8 +56,6 @@ class RunFrame {
 
   TextScreen& screen_;
   Terminal& terminal_;
-  bool input_redirected_;
-  bool output_redirected_;
   uint16_t error_code_ = 0;
   bool terminated_ = false;
   /// Where the operating system's own output stands on the screen while a report is written.

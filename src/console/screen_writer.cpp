@@ -17,7 +17,7 @@ void ScreenWriter::WriteBytes(std::string_view bytes) {
 }
 
 void ScreenWriter::FitCheck(size_t n) {
-  if (!output_redirected_) {
+  if (!output_redirected()) {
     screen_.FitCheck(n);
     return;
   }
@@ -28,7 +28,7 @@ void ScreenWriter::FitCheck(size_t n) {
 }
 
 void ScreenWriter::LineEnd() {
-  if (!output_redirected_) {
+  if (!output_redirected()) {
     screen_.LineEnd();
     return;
   }
@@ -37,7 +37,7 @@ void ScreenWriter::LineEnd() {
 }
 
 void ScreenWriter::WriteByte(uint8_t byte) {
-  if (!output_redirected_) {
+  if (!output_redirected()) {
     screen_.WriteByte(byte);
     return;
   }
@@ -45,7 +45,7 @@ void ScreenWriter::WriteByte(uint8_t byte) {
 }
 
 void ScreenWriter::EchoTypedLine(std::string_view text) {
-  if (output_redirected_) terminal_.WriteOutput(text);
+  if (output_redirected()) terminal_.WriteOutput(text);
 }
 
 void ScreenWriter::WriteOutputByte(uint8_t byte) {

@@ -13,8 +13,7 @@ namespace talvexor {
 
 class ScreenWriter {
  public:
-  ScreenWriter(TextScreen& screen, Terminal& terminal, bool output_redirected)
-      : screen_(screen), terminal_(terminal), output_redirected_(output_redirected) {}
+  ScreenWriter(TextScreen& screen, Terminal& terminal) : screen_(screen), terminal_(terminal) {}
 
   /// FitCheck with the text's length, then every byte through the byte writer.
   void WriteText(std::string_view text);
@@ -31,14 +30,13 @@ class ScreenWriter {
   /// has shown it already); nothing while standard output is the screen.
   void EchoTypedLine(std::string_view text);
 
-  bool output_redirected() const { return output_redirected_; }
+  bool output_redirected() const { return terminal_.output_redirected(); }
 
  private:
   void WriteOutputByte(uint8_t byte);
 
   TextScreen& screen_;
   Terminal& terminal_;
-  bool output_redirected_;
   /// The column of redirected standard output, for FitCheck there.
   int output_column_ = 1;
 };

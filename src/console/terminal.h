@@ -15,6 +15,24 @@ class Terminal {
  public:
   virtual ~Terminal() = default;
 
+  // --- The run's hold on the terminal ---------------------------------------------------
+
+  /// Takes the terminal for the run: finds the screen and keyboard, notes whether standard
+  /// input and output are redirected and the size, and sets the modes of the run. Every change
+  /// is undone by Close, and by whatever ends the process on the way.
+  virtual void Open() = 0;
+  /// Gives the terminal back exactly as it was found; safe to call more than once.
+  virtual void Close() = 0;
+  /// The size in cells at the opening: the screen model's W and R.
+  virtual int columns() const = 0;
+  virtual int rows() const = 0;
+  /// Whether standard input and output are redirected (not the terminal), as found at the
+  /// opening. The console's units ask here whenever it matters; nothing keeps a copy.
+  virtual bool input_redirected() const = 0;
+  virtual bool output_redirected() const = 0;
+
+  // --- The screen and the keys ----------------------------------------------------------
+
   /// Brings the terminal up to date with the screen model: its cells, its cursor (position and
   /// shape) and the bells not yet sounded. Called before every wait and at the end.
   virtual void Present(const TextScreen& screen) = 0;

@@ -53,18 +53,18 @@ class PosixTerminal : public Terminal {
   /// output are redirected, reads the terminal's size and puts it into raw mode (with the
   /// terminal's signal keys working while standard input is redirected). Every change is
   /// undone by Close(), by the end of the run, and by the signals that end the process.
-  void Open();
+  void Open() override;
   /// Open() on given descriptors instead of the controlling terminal and the standard ones.
   /// One terminal may be open at a time (the signal handlers are the process's).
   void OpenOn(const TerminalDescriptors& descriptors);
   /// Gives the terminal back exactly as it was found; safe to call more than once.
-  void Close();
+  void Close() override;
 
-  bool input_redirected() const { return input_redirected_; }
-  bool output_redirected() const { return output_redirected_; }
+  bool input_redirected() const override { return input_redirected_; }
+  bool output_redirected() const override { return output_redirected_; }
   /// The terminal's size at start, 80 by 25 when there is no terminal.
-  int columns() const { return columns_; }
-  int rows() const { return rows_; }
+  int columns() const override { return columns_; }
+  int rows() const override { return rows_; }
 
   void Present(const TextScreen& screen) override;
   bool KeystrokeWaiting() override;

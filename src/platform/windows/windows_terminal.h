@@ -34,15 +34,15 @@ class WindowsTerminal : public Terminal {
   /// and output are redirected, reads the window's size and sets the input modes of the run:
   /// keys as they are typed, Ctrl+C among them. Every change is undone by Close(), by the end of
   /// the run and by the console's close, logoff and shutdown events.
-  void Open();
+  void Open() override;
   /// Gives the console back as it was found; safe to call more than once.
-  void Close();
+  void Close() override;
 
-  bool input_redirected() const { return input_redirected_; }
-  bool output_redirected() const { return output_redirected_; }
+  bool input_redirected() const override { return input_redirected_; }
+  bool output_redirected() const override { return output_redirected_; }
   /// The console window's size at start, 80 by 25 when there is no console.
-  int columns() const { return columns_; }
-  int rows() const { return rows_; }
+  int columns() const override { return columns_; }
+  int rows() const override { return rows_; }
 
   void Present(const TextScreen& screen) override;
   bool KeystrokeWaiting() override;
