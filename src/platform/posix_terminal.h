@@ -65,6 +65,9 @@ class PosixTerminal : public Terminal {
   /// The terminal's size at start, 80 by 25 when there is no terminal.
   int columns() const override { return columns_; }
   int rows() const override { return rows_; }
+  /// The error (errno) of the first write to redirected standard output that failed, 0 when
+  /// none has: the run goes on, and its end reports it.
+  int output_error() const;
 
   void Present(const TextScreen& screen) override;
   bool KeystrokeWaiting() override;
@@ -101,6 +104,7 @@ class PosixTerminal : public Terminal {
   int input_fd_ = STDIN_FILENO;
   int output_fd_ = STDOUT_FILENO;
   bool raw_ = false;
+  termios raw_mode_{};
   bool finished_ = false;  // the last frame and the give-back have been written
   termios saved_{};
   bool input_redirected_ = false;

@@ -27,6 +27,7 @@ class Run:
 
     rows, columns: the window size the terminal reports.
     stdin: a descriptor to take the place of standard input (the child's copy).
+    stdout: likewise for standard output.
     close: standard descriptors closed before the program starts.
     ignore_sighup: start with SIGHUP ignored, as under nohup.
     job_control: the program runs in a process group of its own in the terminal's foreground,
@@ -39,7 +40,8 @@ Core dumps are off, so that a run that dies by SIGQUIT leaves no file behind.
     """
 
     def __init__(self, binary, rows=25, columns=80, stdin=None, close=(), ignore_sighup=False,
-                 job_control=False, termios_change=None, env=None, address_space=None):
+                 job_control=False, termios_change=None, env=None, address_space=None,
+                 stdout=None):
         environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm")
         environment.update(env or {})
         pid_read, pid_write = os.pipe()
@@ -65,10 +67,10 @@ Core dumps are off, so that a run that dies by SIGQUIT leaves no file behind.
                     signal.signal(signal.SIGHUP, signal.SIG_IGN)
                 if job_control:
                     self._job_control_parent(binary, environment, pid_write, stdin, close,
-                                             address_space)
+                                             address_space, stdout)
                 os.write(pid_write, str(os.getpid()).encode())
                 os.close(pid_write)
-                self._prepare(stdin, close)
+                self._prepare(stdin, close, stdout)
                 self._exec(binary, environment, address_space)
             finally:
                 os._exit(127)
@@ -102,16 +104,20 @@ Core dumps are off, so that a run that dies by SIGQUIT leaves no file behind.
         os.execve("/bin/sh", ["sh", "-c", script, binary], environment)
 
     @staticmethod
-    def _prepare(stdin, close):
+    def _prepare(stdin, close, stdout=None):
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
         if stdin is not None:
             os.dup2(stdin, 0)
             os.close(stdin)
+        if stdout is not None:
+            os.dup2(stdout, 1)
+            os.close(stdout)
         for fd in close:
             os.close(fd)
 
     @staticmethod
-    def _job_control_parent(binary, environment, pid_write, stdin, close, address_space):
+    def _job_control_parent(binary, environment, pid_write, stdin, close, address_space,
+                            stdout=None):
         signal.signal(signal.SIGTTOU, signal.SIG_IGN)
         child = os.fork()
         if child == 0:
@@ -122,7 +128,7 @@ Core dumps are off, so that a run that dies by SIGQUIT leaves no file behind.
                 while os.tcgetpgrp(1) != os.getpgrp():
                     time.sleep(0.001)
                 signal.signal(signal.SIGTTOU, signal.SIG_DFL)
-                Run._prepare(stdin, close)
+                Run._prepare(stdin, close, stdout)
                 Run._exec(binary, environment, address_space)
             finally:
                 os._exit(127)
