@@ -4,6 +4,8 @@
 #include "console/extended.h"
 #include "extended_literal.h"
 #include "machine/float_control.h"
+#include "support/extended_reference.h"
+#include "support/float_control_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,9 @@
 
 namespace talvexor {
 namespace {
+
+using support::RoundToDouble;
+using support::StoreDouble;
 
 using testing::operator""_x;
 
@@ -150,11 +155,11 @@ TEST(Traps, DivisionsAndStoresOfWhatTheSettingTraps) {
 }
 
 TEST(FloatControlWord, RunSettingIsExtendedPrecisionRoundToNearest) {
-  if (!machine::HasFloatControlWord()) GTEST_SKIP() << "no x87 control word on this processor";
-  const uint16_t before = machine::ReadFloatControlWord();
+  if (!support::HasFloatControlWord()) GTEST_SKIP() << "no x87 control word on this processor";
+  const uint16_t before = support::ReadFloatControlWord();
   machine::LoadFloatControlWord(0x007F);  // 24-bit precision, to nearest
   SetFloatControlWord();
-  const uint16_t control = machine::ReadFloatControlWord();
+  const uint16_t control = support::ReadFloatControlWord();
   machine::LoadFloatControlWord(before);
   EXPECT_EQ((control >> 8) & 3, 3) << "64-bit significand";
   EXPECT_EQ((control >> 10) & 3, 0) << "round to nearest";

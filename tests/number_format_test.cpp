@@ -13,6 +13,7 @@
 #include "console/extended.h"
 #include "fake_terminal.h"
 #include "machine/float_control.h"
+#include "support/float_control_probe.h"
 
 namespace talvexor {
 namespace {
@@ -264,7 +265,7 @@ TEST(FormatNumber, ShowsTheDigitsOfRoundDigits) {
 // The display digits do not depend on the control word in force: the conversion works on
 // integer significands and never touches the floating-point unit, whose word stays the caller's.
 TEST(FormatNumber, IndependentOfControlWord) {
-  const uint16_t before = machine::ReadFloatControlWord();
+  const uint16_t before = support::ReadFloatControlWord();
   for (const uint16_t rounding : {0x0000, 0x0400, 0x0800, 0x0C00}) {
     for (const uint16_t precision : {0x0000, 0x0200, 0x0300}) {
       const uint16_t control = static_cast<uint16_t>(0x007F | precision | rounding);
@@ -274,9 +275,9 @@ TEST(FormatNumber, IndependentOfControlWord) {
       const std::string hundredth = Text(FromBits(0x3C23D70A));
       const std::string largest = Text(FromBits(0x7F7FFFFF));
       const std::string tiny = Text(FromBits(0x00000001));
-      const uint16_t after = machine::ReadFloatControlWord();
+      const uint16_t after = support::ReadFloatControlWord();
       machine::LoadFloatControlWord(before);
-      if (machine::HasFloatControlWord()) {
+      if (support::HasFloatControlWord()) {
         EXPECT_EQ(after, control);
       }
       EXPECT_EQ(third, " .3333333");

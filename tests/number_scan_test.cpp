@@ -13,6 +13,7 @@
 
 #include "console/extended.h"
 #include "console/power_of_ten.h"
+#include "support/extended_reference.h"
 
 namespace talvexor {
 namespace {
@@ -199,7 +200,7 @@ double FullRule(const std::string& significant_digits, int place, int exponent) 
   std::string digits = significant_digits.substr(0, 18);
   digits.resize(18, '0');
   const auto m = static_cast<Extended>(std::stoll(digits));
-  return *RoundToDouble(ScaleByPowerOfTen(m, exponent + place - 18));
+  return *support::RoundToDouble(support::ScaleByPowerOfTen(m, exponent + place - 18));
 }
 
 // Fractions and integers times a power of ten with up to 16 digits are mostly read with one

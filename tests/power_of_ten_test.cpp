@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "console/extended.h"
+#include "support/extended_reference.h"
 
 namespace talvexor {
 namespace {
+
+using support::ExtendedOf;
+using support::ScaleByPowerOfTen;
 
 // A non-negative whole number of any size, 32 bits per limb, lowest limb first.
 class Natural {
@@ -146,9 +150,9 @@ std::vector<Entry> AllEntries() {
   std::vector<Entry> entries;
   for (const int sign : {1, -1}) {
     const PowerOfTenHalf& half = sign > 0 ? PowerOfTenTable.positive : PowerOfTenTable.negative;
-    for (int a = 1; a <= 7; ++a) entries.push_back({sign * a, half.group0[a - 1]});
-    for (int a = 1; a <= 7; ++a) entries.push_back({sign * 8 * a, half.group1[a - 1]});
-    for (int a = 1; a <= 5; ++a) entries.push_back({sign * 64 * a, half.group2[a - 1]});
+    for (int a = 1; a <= 7; ++a) entries.push_back({sign * a, ExtendedOf(half.group0[a])});
+    for (int a = 1; a <= 7; ++a) entries.push_back({sign * 8 * a, ExtendedOf(half.group1[a])});
+    for (int a = 1; a <= 5; ++a) entries.push_back({sign * 64 * a, ExtendedOf(half.group2[a])});
   }
   return entries;
 }
@@ -223,9 +227,9 @@ TEST(ScaleByPowerOfTen, RoundsEachProductInGroupOrder) {
       const PowerOfTenHalf& half = n > 0 ? PowerOfTenTable.positive : PowerOfTenTable.negative;
       const int m = n > 0 ? n : -n;
       Extended expected = x;
-      if (m % 8 != 0) expected = MultiplyRounded(expected, half.group0[m % 8 - 1]);
-      if (m / 8 % 8 != 0) expected = MultiplyRounded(expected, half.group1[m / 8 % 8 - 1]);
-      if (m / 64 != 0) expected = MultiplyRounded(expected, half.group2[m / 64 - 1]);
+      if (m % 8 != 0) expected = MultiplyRounded(expected, ExtendedOf(half.group0[m % 8]));
+      if (m / 8 % 8 != 0) expected = MultiplyRounded(expected, ExtendedOf(half.group1[m / 8 % 8]));
+      if (m / 64 != 0) expected = MultiplyRounded(expected, ExtendedOf(half.group2[m / 64]));
       const Extended scaled = ScaleByPowerOfTen(x, n);
       EXPECT_EQ(BitsOf(scaled).significand, BitsOf(expected).significand);
       EXPECT_EQ(BitsOf(scaled).sign_exponent, BitsOf(expected).sign_exponent);

@@ -18,6 +18,7 @@
 #include "console/extended.h"
 #include "console/power_of_ten.h"
 #include "console/soft_extended.h"
+#include "support/extended_reference.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__LDBL_MANT_DIG__) && \
     __LDBL_MANT_DIG__ == 64
@@ -517,16 +518,16 @@ TEST_F(X87, ScalingByPowersOfTen) {
     const int m = n > 0 ? n : -n;
     long double hard = Hard(a);
     SoftExtended soft = Soft(a);
-    const auto multiply = [&](Extended entry) {
-      const ExtendedBits bits = BitsOf(entry);
-      hard *= Hard({bits.significand, bits.sign_exponent});
-      soft *= Soft({bits.significand, bits.sign_exponent});
+    const auto multiply = [&](ExtendedMagnitude entry) {
+      const Fields bits = {entry.significand, static_cast<uint16_t>(entry.exponent + kBias)};
+      hard *= Hard(bits);
+      soft *= Soft(bits);
     };
-    if (m % 8 != 0) multiply(half.group0[m % 8 - 1]);
-    if (m / 8 % 8 != 0) multiply(half.group1[m / 8 % 8 - 1]);
-    if (m / 64 != 0) multiply(half.group2[m / 64 - 1]);
+    if (m % 8 != 0) multiply(half.group0[m % 8]);
+    if (m / 8 % 8 != 0) multiply(half.group1[m / 8 % 8]);
+    if (m / 64 != 0) multiply(half.group2[m / 64]);
     const ExtendedBits program =
-        BitsOf(ScaleByPowerOfTen(ExtendedFromBits({a.significand, a.sign_exponent}), n));
+        BitsOf(support::ScaleByPowerOfTen(ExtendedFromBits({a.significand, a.sign_exponent}), n));
     const Fields h = FieldsOf(hard);
     const Fields s = FieldsOf(soft);
     tally.Check(h == s && h == Fields{program.significand, program.sign_exponent}, "random", [&] {

@@ -20,20 +20,9 @@ std::optional<float> RoundToSingle(Extended value) {
   return rounded;
 }
 
-std::optional<double> RoundToDouble(Extended value) {
-  const double rounded = static_cast<double>(value);
-  if (std::isinf(rounded) || std::isnan(rounded)) return std::nullopt;
-  return rounded;
-}
-
 // Not inlined: the return address is the store's place in the caller, which a report names.
 __attribute__((noinline)) float StoreSingle(Extended value) {
   if (const std::optional<float> stored = RoundToSingle(value)) return *stored;
-  throw FloatingPointTrap{kErrorOverflow, __builtin_return_address(0)};
-}
-
-__attribute__((noinline)) double StoreDouble(Extended value) {
-  if (const std::optional<double> stored = RoundToDouble(value)) return *stored;
   throw FloatingPointTrap{kErrorOverflow, __builtin_return_address(0)};
 }
 

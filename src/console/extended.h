@@ -48,7 +48,7 @@ inline constexpr uint16_t FloatControlWord = 0x1332;
 /// The x87 control word that SetFloatControlWord loads: the precision and rounding fields of
 /// FloatControlWord with every exception masked. A hardware trap cannot be resumed as a C++
 /// exception, so the three trapped faults are detected in software where a value is stored
-/// (StoreSingle, StoreDouble) or divided (Divide); extended precision itself never overflows
+/// (StoreSingle) or divided (Divide); extended precision itself never overflows
 /// on the magnitudes that singles and doubles produce.
 inline constexpr uint16_t kHardwareControlWord = (FloatControlWord & 0x0F00) | 0x007F;
 
@@ -103,9 +103,6 @@ inline bool IsNonFinite(Extended value) {
 /// that report an overflow themselves (line input); a stored variable goes through StoreSingle.
 std::optional<float> RoundToSingle(Extended value);
 
-/// Rounds to double precision likewise; empty when the magnitude is at least
-/// (2 - 2^-53) * 2^1023.
-std::optional<double> RoundToDouble(Extended value);
 
 /// Stores a value into a single: rounded to nearest, ties to even. A magnitude that rounds
 /// beyond the largest finite single throws FloatingPointTrap{kErrorOverflow, return point}; so
@@ -113,8 +110,6 @@ std::optional<double> RoundToDouble(Extended value);
 /// run's setting traps, and reports as error 6 as well).
 float StoreSingle(Extended value);
 
-/// Stores a value into a double, likewise (overflow beyond the largest finite double traps).
-double StoreDouble(Extended value);
 
 /// Rounds the extended value toward minus infinity to an integer (still extended).
 Extended Floor(Extended value);

@@ -1,16 +1,17 @@
 #include "console/power_of_ten.h"
 
-#include <cassert>
-
 namespace talvexor {
 
 namespace {
 
 // significand * 2^power, written as binary significands and exponents so that no decimal
 // conversion stands between the text and the value.
-constexpr Extended Entry(uint64_t significand, int power) {
-  return ExtendedFromBits({significand, static_cast<uint16_t>(power + 63 + 16383)});
+constexpr ExtendedMagnitude Entry(uint64_t significand, int power) {
+  return {significand, power + 63};
 }
+
+/// Exactly 1, the entry of the digit 0.
+constexpr ExtendedMagnitude kOne = {uint64_t{1} << 63, 0};
 
 }  // namespace
 
@@ -18,6 +19,7 @@ constinit const PowerOfTenTables PowerOfTenTable = {
     .positive =
         {
             .group0 = {{
+                kOne,                            // 1
                 Entry(0xA000000000000000, -60),  // 10^1
                 Entry(0xC800000000000000, -57),  // 10^2
                 Entry(0xFA00000000000000, -54),  // 10^3
@@ -27,6 +29,7 @@ constinit const PowerOfTenTables PowerOfTenTable = {
                 Entry(0x9896800000000000, -40),  // 10^7
             }},
             .group1 = {{
+                kOne,                             // 1
                 Entry(0xBEBC200000000000, -37),   // 10^8
                 Entry(0x8E1BC9BF04000000, -10),   // 10^16
                 Entry(0xD3C21BCECCEDA100, +16),   // 10^24
@@ -36,6 +39,7 @@ constinit const PowerOfTenTables PowerOfTenTable = {
                 Entry(0x82818F1281ED44A0, +123),  // 10^56
             }},
             .group2 = {{
+                kOne,                              // 1
                 Entry(0xC2781F49FFCFA6D5, +149),   // 10^64
                 Entry(0x93BA47C980E98CE0, +362),   // 10^128
                 Entry(0xE070F78D3927556B, +574),   // 10^192
@@ -46,6 +50,7 @@ constinit const PowerOfTenTables PowerOfTenTable = {
     .negative =
         {
             .group0 = {{
+                kOne,                            // 1
                 Entry(0xCCCCCCCCCCCCCCCD, -67),  // 10^-1
                 Entry(0xA3D70A3D70A3D70A, -70),  // 10^-2
                 Entry(0x83126E978D4FDF3B, -73),  // 10^-3
@@ -55,6 +60,7 @@ constinit const PowerOfTenTables PowerOfTenTable = {
                 Entry(0xD6BF94D5E57A42BC, -87),  // 10^-7
             }},
             .group1 = {{
+                kOne,                             // 1
                 Entry(0xABCC77118461CEFD, -90),   // 10^-8
                 Entry(0xE69594BEC44DE15B, -117),  // 10^-16
                 Entry(0x9ABE14CD44753B53, -143),  // 10^-24
@@ -64,6 +70,7 @@ constinit const PowerOfTenTables PowerOfTenTable = {
                 Entry(0xFB158592BE068D2F, -250),  // 10^-56
             }},
             .group2 = {{
+                kOne,                              // 1
                 Entry(0xA87FEA27A539E9A5, -276),   // 10^-64
                 Entry(0xDDD0467C64BCE4A1, -489),   // 10^-128
                 Entry(0x91FF83775423CC06, -701),   // 10^-192
@@ -73,55 +80,14 @@ constinit const PowerOfTenTables PowerOfTenTable = {
         },
 };
 
-namespace {
-
-PowerOfTenMagnitudeHalf MagnitudesOf(const PowerOfTenHalf& half) {
-  constexpr ExtendedMagnitude kOne = {uint64_t{1} << 63, 0};
-  PowerOfTenMagnitudeHalf magnitudes{};
-  magnitudes.group0[0] = magnitudes.group1[0] = magnitudes.group2[0] = kOne;
-  for (size_t i = 0; i < half.group0.size(); ++i) {
-    magnitudes.group0[i + 1] = MagnitudeOf(half.group0[i]);
-  }
-  for (size_t i = 0; i < half.group1.size(); ++i) {
-    magnitudes.group1[i + 1] = MagnitudeOf(half.group1[i]);
-  }
-  for (size_t i = 0; i < half.group2.size(); ++i) {
-    magnitudes.group2[i + 1] = MagnitudeOf(half.group2[i]);
-  }
-  return magnitudes;
-}
-
-}  // namespace
-
-// Defined after PowerOfTenTable in the same unit: it is made from it before any use.
-const PowerOfTenMagnitudeTables PowerOfTenMagnitudeTable = {
-    MagnitudesOf(PowerOfTenTable.positive),
-    MagnitudesOf(PowerOfTenTable.negative),
-};
-
-const std::array<std::array<ExtendedMagnitude, 2>, 127> PowerOfTenMagnitudePairs = [] {
+constinit const std::array<std::array<ExtendedMagnitude, 2>, 127> PowerOfTenMagnitudePairs = [] {
   std::array<std::array<ExtendedMagnitude, 2>, 127> pairs{};
   for (int n = -63; n <= 63; ++n) {
-    const PowerOfTenMagnitudeHalf& half =
-        n > 0 ? PowerOfTenMagnitudeTable.positive : PowerOfTenMagnitudeTable.negative;
-    const unsigned m = n > 0 ? static_cast<unsigned>(n) : static_cast<unsigned>(-n);
-    pairs[static_cast<size_t>(n + 63)] = {half.group0[m & 7], half.group1[m >> 3]};
+    const PowerOfTenHalf& half = n > 0 ? PowerOfTenTable.positive : PowerOfTenTable.negative;
+    const OctalDigits digits = OctalDigitsOf(n);
+    pairs[static_cast<size_t>(n + 63)] = {half.group0[digits.low], half.group1[digits.middle]};
   }
   return pairs;
 }();
-
-Extended ScaleByPowerOfTen(Extended x, int n) {
-  assert(n >= kMinScaleExponent && n <= kMaxScaleExponent);
-  if (n == 0) return x;
-  const PowerOfTenHalf& half = n > 0 ? PowerOfTenTable.positive : PowerOfTenTable.negative;
-  const unsigned m = n > 0 ? static_cast<unsigned>(n) : static_cast<unsigned>(-n);
-  const unsigned a0 = m & 7;
-  const unsigned a1 = (m >> 3) & 7;
-  const unsigned a2 = m >> 6;
-  if (a0 != 0) x *= half.group0[a0 - 1];
-  if (a1 != 0) x *= half.group1[a1 - 1];
-  if (a2 != 0) x *= half.group2[a2 - 1];
-  return x;
-}
 
 }  // namespace talvexor

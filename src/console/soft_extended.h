@@ -15,6 +15,8 @@
 #include <concepts>
 #include <cstdint>
 
+#include "console/round_to_nearest.h"
+
 namespace talvexor {
 
 class SoftExtended {
@@ -156,7 +158,6 @@ class SoftExtended {
   /// m. The leading bit of m must be set.
   static constexpr SoftExtended RoundPack(bool negative, int exponent, Wide m, bool sticky) {
     constexpr int kMinExponent = 1 - kBias;
-    constexpr uint64_t kHalf = kLeadingBit;
     if (exponent < kMinExponent) {  // subnormal: fewer significand bits
       const int shift = kMinExponent - exponent;
       if (shift >= 128) {
@@ -168,13 +169,13 @@ class SoftExtended {
       }
       uint64_t significand = static_cast<uint64_t>(m >> 64);
       const uint64_t rest = static_cast<uint64_t>(m) | uint64_t{sticky};
-      if (rest > kHalf || (rest == kHalf && (significand & 1) != 0)) ++significand;
+      if (RoundsUpToNearestEven(rest, significand)) ++significand;
       // A carry into the leading bit makes the smallest normal.
       return Make(negative, (significand & kLeadingBit) != 0 ? 1 : 0, significand);
     }
     uint64_t significand = static_cast<uint64_t>(m >> 64);
     const uint64_t rest = static_cast<uint64_t>(m) | uint64_t{sticky};
-    if (rest > kHalf || (rest == kHalf && (significand & 1) != 0)) {
+    if (RoundsUpToNearestEven(rest, significand)) {
       if (++significand == 0) {
         significand = kLeadingBit;
         ++exponent;
@@ -285,10 +286,8 @@ class SoftExtended {
     if (exponent < min_exponent) shift += min_exponent - exponent;
     if (shift >= 65) return sign;  // below half the smallest subnormal
     const uint64_t kept = shift == 64 ? 0 : u.significand >> shift;
-    const uint64_t rest =
-        shift == 64 ? u.significand : u.significand & ((uint64_t{1} << shift) - 1);
-    const uint64_t half = uint64_t{1} << (shift - 1);
-    uint64_t rounded = kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
+    const uint64_t rest = u.significand << (64 - shift);  // shift is 11 to 64
+    uint64_t rounded = kept + uint64_t{RoundsUpToNearestEven(rest, kept)};
     if (exponent < min_exponent) return sign | rounded;  // a carry makes the smallest normal
     if (rounded >> precision) {
       rounded >>= 1;

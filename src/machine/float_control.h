@@ -5,14 +5,7 @@
 
 namespace talvexor::machine {
 
-/// Whether this processor has an x87 control word (x86 and x86-64); elsewhere the two
-/// functions below do nothing.
-bool HasFloatControlWord();
-
-/// Reads the x87 control word (0 without one).
-uint16_t ReadFloatControlWord();
-
-/// Loads an x87 control word (nothing without one).
+/// Loads an x87 control word, on x86 and x86-64 (nothing on other processors, which have none).
 void LoadFloatControlWord(uint16_t control);
 
 }  // namespace talvexor::machine
