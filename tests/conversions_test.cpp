@@ -119,6 +119,10 @@ const DmsCase kDmsCases[] = {
     {"0,90,0", 0, 90, 0, 1.5f, 0, 1.5f, "·Fractional·coordinate·is·:·1.5·"},
     {"0,0,3600", 0, 0, 3600, 0, 1, 1, "·Fractional·coordinate·is·:·1·"},
     {"0,0,0", 0, 0, 0, 0, 0, 0, "·Fractional·coordinate·is·:·0·"},
+    // The sum is (degrees + minutes) + seconds: here the first two cancel exactly and the
+    // seconds remain, where degrees + (minutes + seconds) would lose the seconds and give 0.
+    {"1.1805916E21,-7.0835497E22,1", 1.1805916E21f, -7.0835497E22f, 1, -1.1805916E21f,
+     0.00027777778f, 0.00027777778f, "·Fractional·coordinate·is·:·2.777778E-04·"},
 };
 
 TEST(DmsToDecimal, WorkedValuesAndResultLines) {
