@@ -36,12 +36,13 @@ class Run:
     termios_change: a function that edits the terminal's settings (a list, as tcgetattr gives
         it) before the start.
     address_space: a limit in bytes on the program's address space.
+    typed_ahead: bytes typed on the terminal before the program starts.
 Core dumps are off, so that a run that dies by SIGQUIT leaves no file behind.
     """
 
     def __init__(self, binary, rows=25, columns=80, stdin=None, close=(), ignore_sighup=False,
                  job_control=False, termios_change=None, env=None, address_space=None,
-                 stdout=None):
+                 stdout=None, typed_ahead=b""):
         environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm")
         environment.update(env or {})
         pid_read, pid_write = os.pipe()
@@ -81,6 +82,8 @@ Core dumps are off, so that a run that dies by SIGQUIT leaves no file behind.
         self.seen = b""
         ready = os.read(pid_read, 1)
         self.settings_before = termios.tcgetattr(master)
+        if typed_ahead:
+            os.write(master, typed_ahead)
         os.write(go_write, b"g")
         os.close(go_write)
         if ready != b"r":
