@@ -61,6 +61,10 @@ class Failure(Exception):
     pass
 
 
+# The exit status of a file in which a test was skipped and none failed.
+SKIP_RETURN_CODE = 77
+
+
 class Skip(Exception):
     """A test that cannot run here, with the reason; shown, never counted as passed."""
 
@@ -258,4 +262,5 @@ def run(tests):
             failed += 1
             print(f"FAIL {test.__name__}\n{e}")
     print(f"{passed} passed, {failed} failed" + (f", {skipped} skipped" if skipped else ""))
-    sys.exit(1 if failed else 0)
+    # A skip is told to CTest as one (SKIP_RETURN_CODE), never as a pass.
+    sys.exit(1 if failed else SKIP_RETURN_CODE if skipped else 0)
