@@ -14,7 +14,14 @@ WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDeb
 WINE_ENV = env WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all \
 	WINEDLLOVERRIDES=mscoree,mshtml=
 
-.PHONY: all build program run test unit test-terminals bench exhaustive windows windows-test clean
+# The packages of the version: Debian (amd64, arm64 from the cross build), the Windows zip, the
+# web page's zip when there is a web page, the source from git, SHA256SUMS. The build folders
+# of the tests are reused where they exist.
+PACKAGE_DIR ?= build-package
+AARCH64_BUILD ?= build-aarch64
+WEB_SITE ?= build-web/site
+
+.PHONY: all build program run test unit test-terminals bench exhaustive windows windows-test package package-test clean
 
 all: build
 
@@ -73,5 +80,18 @@ windows-test: program
 	$(WINE_ENV) cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	cd $(WINDOWS_BUILD) && $(WINE_ENV) ctest --output-on-failure --no-tests=error -j $(JOBS)
 
+package:
+	@tools/install-deps package aarch64 windows
+	site=""; if grep -q '^web:' Makefile; then $(MAKE) web && site=$(WEB_SITE); fi; \
+	JOBS=$(JOBS) packaging/make-packages $(PACKAGE_DIR) $(BUILD) $(AARCH64_BUILD) \
+		$(WINDOWS_BUILD) $$site
+
+# The packages installed and run as their users do: the Debian one in a fresh minimal Debian
+# root (made once, kept in $(PACKAGE_DIR)/root-cache), the arm64 one under qemu, the Windows
+# one under wine, the source built by the README's two commands. Needs root.
+package-test: package
+	JOBS=$(JOBS) timeout --kill-after=60 3000 packaging/test-packages $(PACKAGE_DIR) \
+		$(abspath $(WINDOWS_BUILD))/wineprefix
+
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(PACKAGE_DIR)
