@@ -351,7 +351,7 @@ class FuzzTerminal : public Terminal {
     if (next_ >= keys_.size()) return std::nullopt;
     const Keystroke key = keys_[next_++].key;
     if (!model_.broke && !model_.ended) {
-      const bool consumed = !(key.character == 0 && key.scan == 0) && KeyStringOf(key).empty();
+      const bool consumed = !(key == kCtrlBreak) && KeyStringOf(key).empty();
       model_.Take(key);
       if (!consumed) step_two_due_ = true;
     }

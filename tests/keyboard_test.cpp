@@ -62,14 +62,28 @@ TEST(KeyboardWait, SkipsKeysWithoutCodeAndDeliversCtrlBreakAsCtrlC) {
   EXPECT_TRUE(f.terminal.waited_past_script);
 }
 
-TEST(KeyboardWait, RedirectedInputEndsLinesAtLfCrOrCrLf) {
-  KeyboardFixture f(true);
-  for (char c : std::string("a\nb\r\nc\r")) f.terminal.input.push_back(static_cast<uint8_t>(c));
-  std::string seen;
-  while (const std::optional<Keystroke> key = f.keyboard.WaitForKeystroke()) {
-    seen += static_cast<char>(key->character);
+// Redirected input typed into a line: LF, CR and CR LF each end it, and the byte 0xFD never
+// arrives, as at the keyboard. The poll gives every byte as it is.
+TEST(KeyboardWait, RedirectedInputEndsLinesAtLfCrOrCrLfAndDropsTheIgnoredByte) {
+  const std::string input = "a\nb\xFD\r\nc\r\xFD";
+  for (const bool poll : {false, true}) {
+    SCOPED_TRACE(poll ? "Poll" : "WaitForKeystroke");
+    KeyboardFixture f(true);
+    for (char c : input) f.terminal.input.push_back(static_cast<uint8_t>(c));
+    std::string seen;
+    for (;;) {
+      if (poll) {
+        const std::optional<KeyString> key = f.keyboard.Poll();
+        if (!key) break;
+        seen += key->bytes();
+      } else {
+        const std::optional<Keystroke> key = f.keyboard.WaitForKeystroke();
+        if (!key) break;
+        seen += static_cast<char>(key->character);
+      }
+    }
+    EXPECT_EQ(seen, poll ? input : std::string("a\rb\rc\r"));
   }
-  EXPECT_EQ(seen, "a\rb\rc\r");
 }
 
 // The poll never waits at the keyboard: empty while nothing is waiting (and the screen is

@@ -11,12 +11,12 @@ namespace {
 
 using testing::FakeTerminal;
 
-/// A writer onto an 80 by 25 screen, or onto redirected standard output.
+/// A writer onto an 80 by 25 screen (or another width), or onto redirected standard output.
 struct WriterFixture {
-  explicit WriterFixture(bool output_redirected)
-      : terminal(false, output_redirected), writer(screen, terminal) {}
+  explicit WriterFixture(bool output_redirected, int width = 80)
+      : terminal(false, output_redirected), screen(width, 25), writer(screen, terminal) {}
   FakeTerminal terminal;
-  TextScreen screen{80, 25};
+  TextScreen screen;
   ScreenWriter writer;
 };
 
@@ -41,6 +41,35 @@ TEST(RedirectedOutput, TabCountsToNextTabStopForFitCheck) {
   f.writer.WriteText(std::string(72, 'x'));  // ends in column 80: fits
   f.writer.WriteText("y");                   // no room left
   EXPECT_EQ(f.terminal.output, "ab\t" + std::string(72, 'x') + "\r\ny");
+}
+
+// On a screen wider than 256 columns an item of 256 bytes or more still never fits: after one
+// byte it starts on a new line, onto the screen and onto redirected standard output alike. An
+// item of 255 bytes goes on where the cursor is.
+TEST(FitCheck, ItemOf256BytesNeverFitsOnAWideScreen) {
+  struct Case {
+    bool redirected;
+    size_t n;
+    bool line_end_first;
+  };
+  const Case cases[] = {
+      {false, 255, false},
+      {false, 256, true},
+      {true, 255, false},
+      {true, 256, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.redirected ? "redirected " : "screen ") << c.n);
+    WriterFixture f(c.redirected, 300);
+    f.writer.WriteText("a");
+    f.writer.WriteText(std::string(c.n, 'b'));
+    if (c.redirected) {
+      EXPECT_EQ(f.terminal.output, (c.line_end_first ? "a\r\n" : "a") + std::string(c.n, 'b'));
+    } else {
+      EXPECT_EQ(f.screen.RowText(1), c.line_end_first ? "a" : "a" + std::string(c.n, 'b'));
+      EXPECT_EQ(f.screen.cursor_row(), c.line_end_first ? 2 : 1);
+    }
+  }
 }
 
 // A typed line goes to redirected standard output as it is (the screen has shown it while it

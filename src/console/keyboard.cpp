@@ -58,7 +58,7 @@ std::optional<Keystroke> Keyboard::WaitForKeystroke() {
         if (after_cr) continue;
         return Keystroke{0x0D, scan::kEnter};
       }
-      if (*byte == 0xFD) continue;
+      if (*byte == kDroppedCharacter) continue;
       return Keystroke{*byte, 0};
     }
   }
@@ -68,7 +68,7 @@ std::optional<Keystroke> Keyboard::WaitForKeystroke() {
     if (!terminal_.KeystrokeWaiting()) terminal_.Present(screen_);
     const std::optional<Keystroke> keystroke = terminal_.ReadKeystroke();
     if (!keystroke) return std::nullopt;
-    if (keystroke->character == 0 && keystroke->scan == 0) return Keystroke{0x03, 0};  // Ctrl+Break
+    if (*keystroke == kCtrlBreak) return Keystroke{0x03, 0};  // taken as Ctrl+C
     const KeyString key = KeyStringOf(*keystroke);
     if (key.empty()) continue;
     if (key.size() == 2) return Keystroke{0, key[1]};

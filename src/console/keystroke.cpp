@@ -36,10 +36,10 @@ KeyString KeyStringOf(Keystroke k) {
   // 0xE0 and 0xF0 are the enhanced keyboard's prefixes of the grey keys: never characters.
   const bool prefix = k.character == 0xE0 || k.character == 0xF0;
   if (k.character != 0 && !prefix) {
-    if (k.character == 0xFD) return KeyString();
+    if (k.character == kDroppedCharacter) return KeyString();
     return KeyString::Character(k.character);
   }
-  if (HasKeyCode(k.scan) && !(k.character == 0 && k.scan == 0)) return KeyString::Extended(k.scan);
+  if (HasKeyCode(k.scan)) return KeyString::Extended(k.scan);
   return KeyString();
 }
 

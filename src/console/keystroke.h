@@ -16,6 +16,13 @@ struct Keystroke {
   friend bool operator==(const Keystroke&, const Keystroke&) = default;
 };
 
+/// What Ctrl+Break leaves in the keyboard's buffer: the empty keystroke, for the break itself
+/// goes to the keyboard's break handling and not into the buffer as a key.
+inline constexpr Keystroke kCtrlBreak{0, 0};
+/// The one character the keyboard takes out of its buffer and ignores (it can only be typed as
+/// a code on the keypad): neither a poll nor a wait for a keystroke ever delivers it.
+inline constexpr uint8_t kDroppedCharacter = 0xFD;
+
 /// Scan codes, as the keyboard reports them: the one table of them in the program.
 namespace scan {
 // Keys that also have a character.
@@ -120,6 +127,37 @@ inline constexpr uint8_t kAltDel = 0xA3;
 inline constexpr uint8_t kAltKeypadSlash = 0xA4;
 inline constexpr uint8_t kAltTab = 0xA5;
 inline constexpr uint8_t kAltKeypadEnter = 0xA6;
+
+/// A key without a character by its codes alone (or with Shift), with Ctrl and with Alt.
+struct KeyCodes {
+  uint8_t plain;
+  uint8_t ctrl;
+  uint8_t alt;
+};
+// The cursor block, which is also the keypad with NumLock off, and the keypad's 5 (no grey key
+// is its twin, so Alt with it has no code).
+inline constexpr KeyCodes kHomeCodes{kHome, kCtrlHome, kAltHome};
+inline constexpr KeyCodes kUpCodes{kUp, kCtrlUp, kAltUp};
+inline constexpr KeyCodes kPgUpCodes{kPgUp, kCtrlPgUp, kAltPgUp};
+inline constexpr KeyCodes kLeftCodes{kLeft, kCtrlLeft, kAltLeft};
+inline constexpr KeyCodes kKeypad5Codes{kKeypad5, kCtrlKeypad5, 0};
+inline constexpr KeyCodes kRightCodes{kRight, kCtrlRight, kAltRight};
+inline constexpr KeyCodes kEndCodes{kEnd, kCtrlEnd, kAltEnd};
+inline constexpr KeyCodes kDownCodes{kDown, kCtrlDown, kAltDown};
+inline constexpr KeyCodes kPgDnCodes{kPgDn, kCtrlPgDn, kAltPgDn};
+inline constexpr KeyCodes kInsCodes{kIns, kCtrlIns, kAltIns};
+inline constexpr KeyCodes kDelCodes{kDel, kCtrlDel, kAltDel};
+
+/// The code of function key `number` (1 to 12). Alt takes precedence over Ctrl, and Ctrl over
+/// Shift, as on the PC keyboard.
+constexpr uint8_t FunctionKey(int number, bool shift, bool ctrl, bool alt) {
+  if (number <= 10) {
+    const int base = alt ? kAltF1 : ctrl ? kCtrlF1 : shift ? kShiftF1 : kF1;
+    return static_cast<uint8_t>(base + number - 1);
+  }
+  const int base = alt ? kAltF11 : ctrl ? kCtrlF11 : shift ? kShiftF11 : kF11;
+  return static_cast<uint8_t>(base + number - 11);
+}
 
 /// Alt with a letter.
 constexpr bool IsAltLetter(uint8_t s) {

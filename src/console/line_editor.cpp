@@ -121,7 +121,6 @@ KeyRule RuleOfScan(uint8_t s) {
 }
 
 KeyRule RuleOf(Keystroke k) {
-  if (k.character == 0 && k.scan == 0) return {Action::kBreak, false};  // Ctrl+Break left over
   if (k.character != 0) return RuleOfCharacter(k.character);
   return RuleOfScan(k.scan);
 }
@@ -257,8 +256,10 @@ class LineEditor {
         }
         return;
       case Action::kTab: {
-        static constexpr char kBlanks[] = "        ";
-        PutBytes(kBlanks, 8 - cursor_ % 8);
+        // The text's positions count as columns for the tab stops, its first byte column 1.
+        static constexpr char kBlanks[kTabSpacing + 1] = "        ";
+        const int column = static_cast<int>(cursor_) + 1;
+        PutBytes(kBlanks, static_cast<size_t>(NextTabStop(column) - column));
         return;
       }
       case Action::kSwitchInsert:

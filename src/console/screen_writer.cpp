@@ -23,8 +23,7 @@ void ScreenWriter::FitCheck(size_t n) {
   }
   if (n == 0) return;
   // Standard output has the columns of the screen but never wraps.
-  const bool fits = n < 256 && static_cast<long>(n) <= screen_.width() - (output_column_ - 1);
-  if (!fits && output_column_ > 1) LineEnd();
+  if (!ItemFits(n, screen_.width(), output_column_) && output_column_ > 1) LineEnd();
 }
 
 void ScreenWriter::LineEnd() {
@@ -56,7 +55,7 @@ void ScreenWriter::WriteOutputByte(uint8_t byte) {
       return;
     case 0x09:
       terminal_.WriteOutput("\t");
-      output_column_ = ((output_column_ - 1) / 8 + 1) * 8 + 1;
+      output_column_ = NextTabStop(output_column_);
       return;
     default: {
       const char c = static_cast<char>(byte);

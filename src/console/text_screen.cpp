@@ -90,8 +90,7 @@ void TextScreen::LineEnd() {
 
 void TextScreen::FitCheck(size_t n) {
   if (n == 0) return;
-  const bool fits = n < 256 && static_cast<long>(n) <= width_ - (column_ - 1);
-  if (!fits && column_ > 1) LineEnd();
+  if (!ItemFits(n, width_, column_) && column_ > 1) LineEnd();
 }
 
 void TextScreen::WriteGlyph(uint8_t byte) {
@@ -109,7 +108,7 @@ void TextScreen::WriteByte(uint8_t byte) {
     case 0x09:
       do {
         WriteGlyph(' ');
-      } while ((column_ - 1) % 8 != 0);
+      } while (!IsTabStop(column_));
       return;
     case 0x0A:
     case 0x0D:

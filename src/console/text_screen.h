@@ -29,6 +29,22 @@ struct Cell {
 inline constexpr int kMaxScreenColumns = 2048;
 inline constexpr int kMaxScreenRows = 1024;
 
+/// Tab stops stand every eight columns: 1, 9, 17, ... (columns counted from 1).
+inline constexpr int kTabSpacing = 8;
+constexpr bool IsTabStop(int column) {
+  return (column - 1) % kTabSpacing == 0;
+}
+/// The first tab stop after `column`.
+constexpr int NextTabStop(int column) {
+  return ((column - 1) / kTabSpacing + 1) * kTabSpacing + 1;
+}
+
+/// Whether an item of n bytes written from `column` on ends in column `width` or before. An
+/// item of 256 bytes or more never fits, whatever the width.
+constexpr bool ItemFits(size_t n, int width, int column) {
+  return n < 256 && static_cast<long>(n) <= width - (column - 1);
+}
+
 /// How the cursor is shown: hidden, or one of the two shapes of line input.
 enum class CursorShape : uint8_t { kHidden, kUnderline, kLowerHalf };
 

@@ -94,43 +94,19 @@ enum class Named {
   kBegin,  // the keypad's centre key: no keystroke
 };
 
-struct CursorCodes {
-  uint8_t plain, ctrl, alt;
-};
 // Home Up PgUp Left Right End Down PgDn Ins Del, in the order of Named.
-constexpr std::array<CursorCodes, 10> kCursorCodes = {{
-    {scan::kHome, scan::kCtrlHome, scan::kAltHome},
-    {scan::kUp, scan::kCtrlUp, scan::kAltUp},
-    {scan::kPgUp, scan::kCtrlPgUp, scan::kAltPgUp},
-    {scan::kLeft, scan::kCtrlLeft, scan::kAltLeft},
-    {scan::kRight, scan::kCtrlRight, scan::kAltRight},
-    {scan::kEnd, scan::kCtrlEnd, scan::kAltEnd},
-    {scan::kDown, scan::kCtrlDown, scan::kAltDown},
-    {scan::kPgDn, scan::kCtrlPgDn, scan::kAltPgDn},
-    {scan::kIns, scan::kCtrlIns, scan::kAltIns},
-    {scan::kDel, scan::kCtrlDel, scan::kAltDel},
-}};
+constexpr std::array<scan::KeyCodes, 10> kCursorCodes = {
+    scan::kHomeCodes, scan::kUpCodes,   scan::kPgUpCodes, scan::kLeftCodes, scan::kRightCodes,
+    scan::kEndCodes,  scan::kDownCodes, scan::kPgDnCodes, scan::kInsCodes,  scan::kDelCodes,
+};
 
 // The keystroke of a named key with modifiers. Like the PC keyboard, Alt takes precedence over
 // Ctrl, and Ctrl over Shift; Shift changes the function keys and Tab only.
 std::optional<Keystroke> KeystrokeOf(Named key, Modifiers m) {
   const int n = static_cast<int>(key);
-  if (key <= Named::kF10) {
-    const int base = m.alt     ? scan::kAltF1
-                     : m.ctrl  ? scan::kCtrlF1
-                     : m.shift ? scan::kShiftF1
-                               : scan::kF1;
-    return Keystroke{0, static_cast<uint8_t>(base + n)};
-  }
-  if (key <= Named::kF12) {
-    const int base = m.alt     ? scan::kAltF11
-                     : m.ctrl  ? scan::kCtrlF11
-                     : m.shift ? scan::kShiftF11
-                               : scan::kF11;
-    return Keystroke{0, static_cast<uint8_t>(base + n - static_cast<int>(Named::kF11))};
-  }
+  if (key <= Named::kF12) return Keystroke{0, scan::FunctionKey(n + 1, m.shift, m.ctrl, m.alt)};
   if (key <= Named::kDel) {
-    const CursorCodes& c = kCursorCodes[static_cast<size_t>(n - static_cast<int>(Named::kHome))];
+    const scan::KeyCodes& c = kCursorCodes[static_cast<size_t>(n - static_cast<int>(Named::kHome))];
     return Keystroke{0, m.alt ? c.alt : m.ctrl ? c.ctrl : c.plain};
   }
   switch (key) {

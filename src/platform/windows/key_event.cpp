@@ -16,22 +16,20 @@ constexpr uint8_t kEnhancedPrefix = 0xE0;
 struct CursorKey {
   uint16_t virtual_key;
   uint16_t keypad_digit;  // the keypad key's virtual key while NumLock is on
-  uint8_t plain;
-  uint8_t ctrl;
-  uint8_t alt;
+  scan::KeyCodes codes;
 };
 constexpr std::array<CursorKey, 11> kCursorKeys{{
-    {vk::kHome, vk::kNumpad0 + 7, scan::kHome, scan::kCtrlHome, scan::kAltHome},
-    {vk::kUp, vk::kNumpad0 + 8, scan::kUp, scan::kCtrlUp, scan::kAltUp},
-    {vk::kPrior, vk::kNumpad0 + 9, scan::kPgUp, scan::kCtrlPgUp, scan::kAltPgUp},
-    {vk::kLeft, vk::kNumpad0 + 4, scan::kLeft, scan::kCtrlLeft, scan::kAltLeft},
-    {vk::kClear, vk::kNumpad0 + 5, scan::kKeypad5, scan::kCtrlKeypad5, 0},  // no grey key
-    {vk::kRight, vk::kNumpad0 + 6, scan::kRight, scan::kCtrlRight, scan::kAltRight},
-    {vk::kEnd, vk::kNumpad0 + 1, scan::kEnd, scan::kCtrlEnd, scan::kAltEnd},
-    {vk::kDown, vk::kNumpad0 + 2, scan::kDown, scan::kCtrlDown, scan::kAltDown},
-    {vk::kNext, vk::kNumpad0 + 3, scan::kPgDn, scan::kCtrlPgDn, scan::kAltPgDn},
-    {vk::kInsert, vk::kNumpad0 + 0, scan::kIns, scan::kCtrlIns, scan::kAltIns},
-    {vk::kDelete, vk::kDecimal, scan::kDel, scan::kCtrlDel, scan::kAltDel},
+    {vk::kHome, vk::kNumpad0 + 7, scan::kHomeCodes},
+    {vk::kUp, vk::kNumpad0 + 8, scan::kUpCodes},
+    {vk::kPrior, vk::kNumpad0 + 9, scan::kPgUpCodes},
+    {vk::kLeft, vk::kNumpad0 + 4, scan::kLeftCodes},
+    {vk::kClear, vk::kNumpad0 + 5, scan::kKeypad5Codes},
+    {vk::kRight, vk::kNumpad0 + 6, scan::kRightCodes},
+    {vk::kEnd, vk::kNumpad0 + 1, scan::kEndCodes},
+    {vk::kDown, vk::kNumpad0 + 2, scan::kDownCodes},
+    {vk::kNext, vk::kNumpad0 + 3, scan::kPgDnCodes},
+    {vk::kInsert, vk::kNumpad0 + 0, scan::kInsCodes},
+    {vk::kDelete, vk::kDecimal, scan::kDelCodes},
 }};
 
 const CursorKey* FindCursorKey(uint16_t key) {
@@ -53,7 +51,7 @@ const CursorKey* FindKeypadDigit(uint16_t key) {
 uint8_t ScanOfVirtualKey(uint16_t key) {
   if (key >= '0' && key <= '9') return scan::kDigits[key - '0'];
   if (key >= 'A' && key <= 'Z') return scan::kLetters[key - 'A'];
-  if (const CursorKey* k = FindKeypadDigit(key)) return k->plain;
+  if (const CursorKey* k = FindKeypadDigit(key)) return k->codes.plain;
   switch (key) {
     case vk::kEscape:
       return scan::kEsc;
@@ -98,19 +96,6 @@ uint8_t ScanOfVirtualKey(uint16_t key) {
   }
 }
 
-// F1..F12 alone, with Shift, with Ctrl and with Alt.
-constexpr uint8_t FunctionKeyCode(int index, bool shift, bool ctrl, bool alt) {
-  if (index < 10) {
-    const int base = alt ? scan::kAltF1 : ctrl ? scan::kCtrlF1 : shift ? scan::kShiftF1 : scan::kF1;
-    return static_cast<uint8_t>(base + index);
-  }
-  const int base = alt     ? scan::kAltF11
-                   : ctrl  ? scan::kCtrlF11
-                   : shift ? scan::kShiftF11
-                           : scan::kF11;
-  return static_cast<uint8_t>(base + (index - 10));
-}
-
 // The byte of a typed character: control characters are their own bytes, every other
 // character its code page 437 glyph's.
 std::optional<uint8_t> CharacterByte(char16_t c) {
@@ -142,7 +127,7 @@ std::optional<Keystroke> KeystrokeOf(const KeyEvent& event) {
   const char16_t character = event.character;
 
   if (!event.key_down) return std::nullopt;
-  if (key == vk::kCancel) return Keystroke{0, 0};
+  if (key == vk::kCancel) return kCtrlBreak;
   if (IsModifierOrLock(key) || key == vk::kPause) return std::nullopt;
 
   const uint32_t state = event.control_state;
@@ -159,20 +144,20 @@ std::optional<Keystroke> KeystrokeOf(const KeyEvent& event) {
   const auto code = [](uint8_t scan_code) { return Keystroke{0, scan_code}; };
 
   if (key >= vk::kF1 && key <= vk::kF12) {
-    return code(FunctionKeyCode(key - vk::kF1, shift, ctrl, alt));
+    return code(scan::FunctionKey(key - vk::kF1 + 1, shift, ctrl, alt));
   }
 
   if (const CursorKey* k = FindCursorKey(key)) {
     if (enhanced) {
-      if (alt) return code(k->alt);
-      return Keystroke{kEnhancedPrefix, ctrl ? k->ctrl : k->plain};
+      if (alt) return code(k->codes.alt);
+      return Keystroke{kEnhancedPrefix, ctrl ? k->codes.ctrl : k->codes.plain};
     }
     if (alt) return std::nullopt;  // a digit of a code typed on the keypad
-    return code(ctrl ? k->ctrl : k->plain);
+    return code(ctrl ? k->codes.ctrl : k->codes.plain);
   }
   if (const CursorKey* k = FindKeypadDigit(key)) {
     if (alt) return std::nullopt;
-    if (ctrl) return code(k->ctrl);
+    if (ctrl) return code(k->codes.ctrl);
     const std::optional<uint8_t> byte = CharacterByte(character);
     if (!byte || *byte == 0) return std::nullopt;
     return Keystroke{*byte, key_scan};

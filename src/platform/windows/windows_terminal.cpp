@@ -418,7 +418,7 @@ void WindowsTerminal::TakeEvents() {
                            key.dwControlKeyState};
       const std::optional<Keystroke> keystroke = decoder_.Decode(event);
       if (!keystroke) continue;
-      if (*keystroke == Keystroke{0, 0}) {
+      if (*keystroke == kCtrlBreak) {
         DeliverBreaks(++key_breaks_);
         continue;
       }
@@ -431,7 +431,7 @@ void WindowsTerminal::TakeEvents() {
 
 void WindowsTerminal::DeliverBreaks(uint64_t seen) {
   for (; breaks_delivered_ < seen; ++breaks_delivered_) {
-    keystrokes_.push_back(Keystroke{0, 0});  // what Ctrl+Break leaves in the keyboard's buffer
+    keystrokes_.push_back(kCtrlBreak);
   }
 }
 
