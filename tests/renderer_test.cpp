@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "code_page_437.h"
 #include "console/console.h"
 #include "console/text_screen.h"
 #include "converter/converter.h"
 #include "fake_terminal.h"
-#include "platform/cp437.h"
 #include "platform/handover.h"
 #include "terminal_bytes.h"
 
@@ -360,9 +360,10 @@ Rendition ExpectedRendition(uint8_t attribute) {
                    (attribute & 0x08) != 0, (attribute & 0x80) != 0};
 }
 
+/// What a cell of the model should show: its glyph from the code page written out.
 std::string ExpectedGlyph(uint8_t byte, bool utf8) {
-  if (utf8) return std::string(Cp437ToUtf8(byte));
-  return std::string(1, Cp437ToAscii(byte));
+  if (utf8) return testing::GlyphUtf8(byte);
+  return std::string(1, testing::kCodePageAscii[byte]);
 }
 
 /// Output bytes with the control bytes spelled out, for failure messages.
