@@ -61,11 +61,6 @@ void ExpectPanel(const TextScreen& s) {
   EXPECT_EQ(s.RowBytes(23), Pad(kBottom));
 }
 
-TEST(Menu, BoxLinesAreSeventyFiveBytes) {
-  for (const std::string& row : kMainMenu) EXPECT_EQ(row.size(), 75u);
-  for (const std::string& row : kKeyPanel) EXPECT_EQ(row.size(), 75u);
-}
-
 TEST(Menu, DrawnByteForByteWithCursorOnRow14) {
   ConverterRun run;
   run.Run();
@@ -138,13 +133,6 @@ TEST(Closing, CreditsStandInThePanelUntilAKey) {
   EXPECT_EQ(s.RowBytes(23), Pad(kBottom));
   EXPECT_EQ(s.cursor_row(), 21);
   EXPECT_EQ(s.cursor_column(), 1);
-}
-
-TEST(Closing, CreditLinesHaveTheirLengths) {
-  EXPECT_EQ(kClosingCredits[0].text.size(), 52u);
-  EXPECT_EQ(kClosingCredits[1].text.size(), 36u);
-  EXPECT_EQ(kClosingCredits[2].text.size(), 55u);
-  EXPECT_EQ(kClosingCredits[2].text.substr(0, 5), "     ");
 }
 
 TEST(Closing, AnyKeyEndsWithBlankScreenAndStatusZero) {

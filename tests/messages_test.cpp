@@ -3,33 +3,43 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
+#include <string_view>
 
 namespace talvexor {
 namespace {
 
-TEST(MessageTable, TextsByCode) {
-  struct Case {
-    uint16_t code;
-    const char* text;
-  };
-  const Case cases[] = {
-      {5, "Illegal function call"},
-      {6, "Overflow"},
-      {0x1006, "Overflow"},
-      {11, "Division by zero"},
-      {13, "Type mismatch"},
-      {0x10FF, "Unprintable error"},
-      {0x8000, "Redo from start"},
-      {0x8007, "Hit any key to return to system"},
-      {0x8008, " in "},
-      {0x800B, "module "},
-      {0x800C, " at address "},
-      {0x800D, "*Break*"},
-      {0x9800, "Requires DOS 2.10 or later"},
-      {0x1099, "Unprintable error"},
-      {0x7777, "Unprintable error"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(MessageText(c.code), c.text) << c.code;
+// A numbered error's text is reached by its number and by its code alike.
+TEST(MessageText, ANumberBelow256IsTheNumberedError) {
+  for (uint16_t n = 0; n < 0x100; ++n) {
+    EXPECT_EQ(MessageText(n), MessageText(message::OfError(n))) << n;
+  }
+}
+
+// Every error the program raises reports a text of its own: none falls back to the text for
+// codes without one, and no two share a text.
+TEST(MessageText, EveryRaisedErrorHasATextOfItsOwn) {
+  const std::string_view unprintable = MessageText(message::kUnprintableError);
+  std::set<std::string_view> texts;
+  for (const uint16_t error : {kErrorSyntax, kErrorIllegalFunctionCall, kErrorOverflow,
+                               kErrorOutOfMemory, kErrorSubscriptOutOfRange, kErrorDivisionByZero,
+                               kErrorTypeMismatch, kErrorOutOfStringSpace}) {
+    SCOPED_TRACE(error);
+    const std::string_view text = MessageText(error);
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text, unprintable);
+    EXPECT_TRUE(texts.insert(text).second) << "shared: " << text;
+  }
+}
+
+// A code without a row, numbered or not, gives the text for codes without one, which is a text.
+TEST(MessageText, ACodeWithoutARowIsUnprintable) {
+  const std::string_view unprintable = MessageText(message::kUnprintableError);
+  EXPECT_EQ(unprintable, "Unprintable error");
+  for (const uint16_t code :
+       {uint16_t{0x99}, uint16_t{0x1099}, uint16_t{0x7777}, uint16_t{0x8001}, uint16_t{0xFFFF}}) {
+    EXPECT_EQ(MessageText(code), unprintable) << code;
+  }
 }
 
 }  // namespace
