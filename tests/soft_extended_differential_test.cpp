@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "console/extended.h"
 #include "console/power_of_ten.h"
@@ -539,8 +540,17 @@ TEST_F(X87, ScalingByPowersOfTen) {
 
 #else
 
+// No x87 unit to compare with (the software type's own tests stand alone): the build computes
+// in the software type, not in this processor's long double, whatever that is here.
 TEST(X87, NotOnThisProcessor) {
-  GTEST_SKIP() << "no x87 unit to compare with: the software type's own tests stand alone";
+  EXPECT_FALSE(kHardwareExtended);
+  EXPECT_TRUE((std::is_same_v<Extended, SoftExtended>));
+  // The software type's 64-bit significand, where a long double of another format would round:
+  // 1 + 2^-63 is kept exactly, and half a unit more is a tie that goes to the even neighbour.
+  const Extended one_and_a_bit = Extended(1.0) + ExtendedFromBits({uint64_t{1} << 63, 16383 - 63});
+  EXPECT_EQ(BitsOf(one_and_a_bit).significand, 0x8000000000000001u);
+  EXPECT_EQ(BitsOf(one_and_a_bit + ExtendedFromBits({uint64_t{1} << 63, 16383 - 64})).significand,
+            0x8000000000000002u);
 }
 
 #endif
