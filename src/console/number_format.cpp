@@ -72,7 +72,9 @@ NumberText FormatNumberPlain(float value) {
   const int n = d.count;
   const int e = d.exponent;  // the value is the digits times 10^e
   std::string text(1, d.sign);
-  if (e > 7 || e < -7 || e + n > 7) {
+  // Plain notation while at most 7 digits stand before the point and the last digit at most 7
+  // places after it.
+  if (e + n > 7 || e < -7) {
     // Exponent notation: the first digit, the point and the others if there are any, then the
     // letter E, the sign and two digits of the first digit's power of ten.
     const int x = e + n - 1;

@@ -80,7 +80,7 @@ NumberText FormatNumber(float value) {
   out[0] = sign;
   uint64_t word;
   size_t length;
-  if (e > 7 || e < -7 || e + n > 7) {
+  if (e + n > 7 || e < -7) {  // as in the plain formatter
     const int x = e + n - 1;  // the decimal exponent of the first digit
     // The first digit, a full stop and the other digits (at most 8 characters); the exponent
     // follows the digits, over the full stop when there are no others.
