@@ -13,9 +13,7 @@ constexpr ExtendedMagnitude Entry(uint64_t significand, int power) {
 /// Exactly 1, the entry of the digit 0.
 constexpr ExtendedMagnitude kOne = {uint64_t{1} << 63, 0};
 
-}  // namespace
-
-constinit const PowerOfTenTables PowerOfTenTable = {
+constexpr PowerOfTenTables kTable = {
     .positive =
         {
             .group0 = {{
@@ -80,10 +78,14 @@ constinit const PowerOfTenTables PowerOfTenTable = {
         },
 };
 
+}  // namespace
+
+constinit const PowerOfTenTables PowerOfTenTable = kTable;
+
 constinit const std::array<std::array<ExtendedMagnitude, 2>, 127> PowerOfTenMagnitudePairs = [] {
   std::array<std::array<ExtendedMagnitude, 2>, 127> pairs{};
   for (int n = -63; n <= 63; ++n) {
-    const PowerOfTenHalf& half = n > 0 ? PowerOfTenTable.positive : PowerOfTenTable.negative;
+    const PowerOfTenHalf& half = n > 0 ? kTable.positive : kTable.negative;
     const OctalDigits digits = OctalDigitsOf(n);
     pairs[static_cast<size_t>(n + 63)] = {half.group0[digits.low], half.group1[digits.middle]};
   }
