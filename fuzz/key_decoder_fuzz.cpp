@@ -19,6 +19,7 @@ using talvexor::platform::Decoded;
 using talvexor::platform::DecodeKey;
 using talvexor::platform::DecodeStatus;
 using talvexor::platform::KeyDecoderOptions;
+using talvexor::platform::kMaxAnswerLength;
 using talvexor::platform::kMaxSequenceLength;
 
 void Check(bool condition) {
@@ -61,10 +62,33 @@ size_t Drain(std::string_view all, size_t position, size_t received, bool timed_
   return position;
 }
 
+// While answers are expected: decodes what is pending, as the terminal does, the kept bytes of
+// an overlong answer staying in front. An answer may be held through the timeout, but never
+// beyond kMaxAnswerLength bytes.
+void DrainExpecting(std::string& pending, bool timed_out, const KeyDecoderOptions& options) {
+  while (!pending.empty()) {
+    const Decoded d = DecodeKey(pending, timed_out, options);
+    if (d.status == DecodeStatus::kNeedMore) {
+      Check(d.length == 0);
+      Check(pending.size() < kMaxAnswerLength);
+      return;
+    }
+    Check(d.length >= 1);
+    Check(d.length <= pending.size());
+    Check(d.kept < d.length);
+    if (d.status == DecodeStatus::kReply && !d.reply.colour.empty()) {
+      Check(d.reply.colour.data() >= pending.data() &&
+            d.reply.colour.data() + d.reply.colour.size() <= pending.data() + d.length);
+    }
+    pending.erase(d.kept, d.length - d.kept);
+  }
+}
+
 }  // namespace
 
-// The first byte chooses the options; then each record is a control byte (the read's length in
-// its low five bits, and in its top bit whether the timeout passes after the read) and the read.
+// The first byte chooses the options (bit 3: answers expected); then each record is a control byte
+// (the read's length in its low five bits, and in its top bit whether the timeout passes after the
+// read) and the read.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   KeyDecoderOptions options;
@@ -84,6 +108,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     all.append(reinterpret_cast<const char*>(data + i), length);
     i += length;
     reads.push_back({all.size(), (control & 0x80) != 0});
+  }
+
+  if ((data[0] & 8) != 0) {
+    // Answers expected for the first half of the reads, then no longer: whatever is held is
+    // resolved once the window has closed and the timeout has passed.
+    options.answers_expected = true;
+    std::string pending;
+    size_t taken = 0;
+    for (size_t r = 0; r < reads.size(); ++r) {
+      if (r == reads.size() / 2) options.answers_expected = false;
+      pending.append(all, taken, reads[r].end - taken);
+      taken = reads[r].end;
+      DrainExpecting(pending, false, options);
+      if (reads[r].timeout_after) DrainExpecting(pending, true, options);
+    }
+    options.answers_expected = false;
+    DrainExpecting(pending, true, options);
+    Check(pending.empty());
+    return 0;
   }
 
   size_t position = 0;

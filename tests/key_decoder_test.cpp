@@ -887,5 +887,138 @@ TEST(KeyDecoderText, Latin1Characters) {
   EXPECT_EQ(DecodeKey("\233", true, options).status, DecodeStatus::kIgnored);
 }
 
+// ---------------------------------------------------------------------------------------------
+// While the answers are expected: an answer that has begun is held whole, whatever the gaps.
+
+struct Decoding {
+  std::vector<Keystroke> keys;
+  std::vector<Reply> replies;  // the views into the input are not kept: colour copied below
+  std::vector<std::string> colours;
+};
+
+// Decodes the pieces as the terminal does, the escape timeout passing after each piece.
+Decoding DecodePieces(const std::vector<std::string>& pieces, bool expected) {
+  KeyDecoderOptions options;
+  options.answers_expected = expected;
+  Decoding out;
+  std::string pending;
+  for (const std::string& piece : pieces) {
+    pending += piece;
+    for (const bool timed_out : {false, true}) {
+      while (!pending.empty()) {
+        const Decoded d = DecodeKey(pending, timed_out, options);
+        if (d.status == DecodeStatus::kNeedMore) break;
+        if (d.status == DecodeStatus::kKeystroke) out.keys.push_back(d.keystroke);
+        if (d.status == DecodeStatus::kReply) {
+          out.replies.push_back(d.reply);
+          out.colours.emplace_back(d.reply.colour);
+        }
+        pending.erase(d.kept, d.length - d.kept);
+      }
+    }
+  }
+  return out;
+}
+
+TEST(KeyDecoderReplies, ExpectedAnswersAreHeldAcrossGapsAndNeverTyped) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::vector<ReplyKind> replies;
+    int cursor_style;    // of the kCursorStyle reply, when there is one
+    std::string colour;  // of the kCursorColour reply, when there is one
+  };
+  const std::string huge = "\033P1$r" + std::string(3 * kMaxAnswerLength, '7') + "\033\\";
+  const Case cases[] = {
+      {"a cursor style in two pieces",
+       {"\033P1$r2 ", "q\033\\5"},
+       {ReplyKind::kCursorStyle},
+       2,
+       ""},
+      {"a split in the ST", {"\033P1$r3 q\033", "\\5"}, {ReplyKind::kCursorStyle}, 3, ""},
+      {"the device attributes after a lone ESC",
+       {"\033", "[?6", "2;22c5"},
+       {ReplyKind::kDeviceAttributes},
+       -1,
+       ""},
+      {"a colour split every three bytes",
+       {"\033]1", "2;r", "gb:", "1/2", "/3\007", "5"},
+       {ReplyKind::kCursorColour},
+       -1,
+       "rgb:1/2/3"},
+      {"8-bit DCS, OSC and CSI",
+       {"\2201$r4 q\234", "\23512;#abc\234", "\233?6c5"},
+       {ReplyKind::kCursorStyle, ReplyKind::kCursorColour, ReplyKind::kDeviceAttributes},
+       4,
+       "#abc"},
+      {"a DEL inside the device attributes",
+       {"\033[?6\1772;22c5"},
+       {ReplyKind::kDeviceAttributes},
+       -1,
+       ""},
+      {"a key after an answer without its ST",
+       {"\033P1$r2 q5", "\033[?6c"},
+       {ReplyKind::kDeviceAttributes},
+       -1,
+       ""},
+      {"a string longer than any key's sequence",
+       {"\033]12;" + std::string(200, 'x') + "\007", "5"},
+       {},
+       -1,
+       ""},
+      {"a string beyond the longest answer",
+       {huge.substr(0, 1500), huge.substr(1500) + "5"},
+       {},
+       -1,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoding d = DecodePieces(c.pieces, true);
+    EXPECT_EQ(d.keys, std::vector<Keystroke>{Char('5')}) << "only the typed key";
+    ASSERT_EQ(d.replies.size(), c.replies.size());
+    for (size_t i = 0; i < c.replies.size(); ++i) {
+      EXPECT_EQ(d.replies[i].kind, c.replies[i]);
+      if (c.replies[i] == ReplyKind::kCursorStyle)
+        EXPECT_EQ(d.replies[i].cursor_style, c.cursor_style);
+      if (c.replies[i] == ReplyKind::kCursorColour) EXPECT_EQ(d.colours[i], c.colour);
+    }
+  }
+  // Not expected, the timeout breaks the split answer off as ever, and its rest is typing.
+  const Decoding late = DecodePieces({"\033P1$r2 ", "q"}, false);
+  EXPECT_TRUE(late.replies.empty());
+  EXPECT_EQ(late.keys, std::vector<Keystroke>{Char('q')});
+}
+
+// Only values the terminal can take back are answers: DECSCUSR's styles, and the colour forms
+// the terminals answer in. Anything else is dropped, and the defaults are given back.
+TEST(KeyDecoderReplies, OnlyValidValuesAreAnswers) {
+  struct Case {
+    std::string answer;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"\033P1$r0 q\033\\", true},        {"\033P1$r6 q\033\\", true},
+      {"\033P1$r7 q\033\\", false},       {"\033P1$r999 q\033\\", false},
+      {"\033]12;rgb:f/ff/fff\007", true}, {"\033]12;rgb:ffff/0000/1234\007", true},
+      {"\033]12;#123\007", true},         {"\033]12;#123456789abc\007", true},
+      {"\033]12;#1234\007", false},       {"\033]12;#123456789abcdef\007", false},
+      {"\033]12;#12g\007", false},        {"\033]12;rgb:12345/0/0\007", false},
+      {"\033]12;rgb:1/2\007", false},     {"\033]12;rgb:1/2/3/4\007", false},
+      {"\033]12;rgb:1//3\007", false},    {"\033]12;red\007", false},
+      {"\033]12;red;?\007", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Hex(c.answer));
+    for (const bool expected : {false, true}) {
+      KeyDecoderOptions options;
+      options.answers_expected = expected;
+      const Decoded d = DecodeKey(c.answer, false, options);
+      EXPECT_EQ(d.length, c.answer.size());
+      EXPECT_EQ(d.status, c.taken ? DecodeStatus::kReply : DecodeStatus::kIgnored);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace talvexor::platform

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/answer_window.h"
 #include "platform/key_decoder.h"
 
 namespace talvexor::platform {
@@ -124,9 +125,9 @@ Clock::time_point g_now{};
 /// pseudo-terminal too unless a pipe takes their place, and the clock in the test's hands.
 /// The terminal kind is fixed by TERM so that the start writes the same bytes everywhere.
 struct PtyFixture {
-  explicit PtyFixture(int input = -1, int output = -1)
+  explicit PtyFixture(int input = -1, int output = -1, const char* term = "linux")
       : pty(100, 30), terminal([] { return g_now; }) {
-    setenv("TERM", "linux", 1);
+    setenv("TERM", term, 1);
     if (!pty.ok()) return;
     saved = pty.Mode();
     TerminalDescriptors descriptors;
@@ -323,6 +324,68 @@ TEST(PosixTerminalPty, RestoreShowsTheScreenAndGivesTheTerminalBack) {
   EXPECT_EQ(f.pty.Mode().c_lflag, f.saved.c_lflag);
   f.terminal.Close();
   EXPECT_EQ(f.pty.Shown(), "");
+}
+
+// A terminal that is asked for its cursor (TERM=xterm): its answers are held whole while they
+// are expected, however long the gaps between their pieces, and never typed; once the device
+// attributes are in, or the deadline has passed, bytes are keys again and an answer typed by
+// hand is not taken.
+TEST(PosixTerminalPty, AnswersHeldWhileExpected) {
+  PtyFixture f(-1, -1, "xterm");
+  ASSERT_TRUE(f.pty.ok());
+  ASSERT_NE(f.started.find("\x1b[c"), std::string::npos) << "the device attributes asked for";
+  f.pty.Type("\x1bP1$r4 ");
+  EXPECT_FALSE(f.terminal.KeystrokeWaiting());
+  f.Advance(300);  // far beyond the escape timeout
+  EXPECT_FALSE(f.terminal.KeystrokeWaiting());
+  f.pty.Type("q\x1b\\5\x1b");
+  ASSERT_TRUE(f.terminal.KeystrokeWaiting());
+  EXPECT_EQ(f.terminal.ReadKeystroke(), (Keystroke{'5', 0}));
+  f.Advance(300);
+  EXPECT_FALSE(f.terminal.KeystrokeWaiting()) << "a lone ESC may begin an answer";
+  f.pty.Type("[?64;22c");
+  EXPECT_FALSE(f.terminal.KeystrokeWaiting());
+  // The window has closed: a lone ESC is Escape after the timeout, and a forged answer is
+  // read and dropped, never given back.
+  f.pty.Type("\x1bP1$r6 q\x1b\\\x1b");
+  EXPECT_FALSE(f.terminal.KeystrokeWaiting());
+  f.Advance(kEscapeTimeoutMs);
+  ASSERT_TRUE(f.terminal.KeystrokeWaiting());
+  EXPECT_EQ(f.terminal.ReadKeystroke(), (Keystroke{0x1B, 0x01}));
+  f.terminal.Close();
+  const std::string back = f.pty.Shown();
+  EXPECT_NE(back.find("\x1b[4 q"), std::string::npos) << "the style answered in time";
+  EXPECT_EQ(back.find("\x1b[6 q"), std::string::npos) << "the forged one";
+}
+
+// No device attributes ever come: the deadline ends the wait for them, and then the piece of
+// an answer that was held is dropped and what follows it is typing.
+TEST(PosixTerminalPty, AnswersExpectedUntilTheDeadline) {
+  PtyFixture f(-1, -1, "xterm");
+  ASSERT_TRUE(f.pty.ok());
+  f.pty.Type("\x1bP1$r4");
+  EXPECT_FALSE(f.terminal.KeystrokeWaiting());
+  f.Advance(static_cast<int>(AnswerWindow::kDeadline.count()) - 1);
+  EXPECT_FALSE(f.terminal.KeystrokeWaiting());
+  f.Advance(1);
+  f.pty.Type("7");
+  ASSERT_TRUE(f.terminal.KeystrokeWaiting());
+  EXPECT_EQ(f.terminal.ReadKeystroke(), (Keystroke{'7', 0}));
+}
+
+// Standard input redirected: the terminal is still read for its answers while they are
+// expected, so that none is left for the shell and the reported style is given back.
+TEST(PosixTerminalPty, AnswersReadWhileStandardInputIsRedirected) {
+  Pipe input;
+  PtyFixture f(input.fds[0], -1, "xterm");
+  ASSERT_TRUE(f.pty.ok());
+  f.pty.Type("\x1bP1$r3 q\x1b\\\x1b[?64c");
+  ASSERT_EQ(write(input.fds[1], "a", 1), 1);
+  input.CloseWriter();
+  EXPECT_EQ(f.terminal.ReadInputByte(), 'a');
+  EXPECT_EQ(f.terminal.ReadInputByte(), std::nullopt);
+  f.terminal.Close();
+  EXPECT_NE(f.pty.Shown().find("\x1b[3 q"), std::string::npos);
 }
 
 }  // namespace

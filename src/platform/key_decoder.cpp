@@ -10,6 +10,39 @@ namespace talvexor::platform {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
+// The 8-bit forms of DCS, OSC and ST (ESC P, ESC ], ESC \).
+constexpr uint8_t kDcs = 0x90;
+constexpr uint8_t kOsc = 0x9D;
+constexpr uint8_t kSt = 0x9C;
+// The highest cursor style that DECSCUSR sets (0 the terminal's default, 1 to 6 the shapes).
+constexpr int kMaxCursorStyle = 6;
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// An X colour specification in the forms terminals answer: rgb:R/G/B with 1 to 4 hex digits a
+// channel, or # and 3, 6, 9 or 12 hex digits.
+bool WellFormedColour(std::string_view colour) {
+  if (colour.substr(0, 1) == "#") {
+    const std::string_view digits = colour.substr(1);
+    return !digits.empty() && digits.size() <= 12 && digits.size() % 3 == 0 &&
+           std::all_of(digits.begin(), digits.end(), IsHexDigit);
+  }
+  if (colour.substr(0, 4) != "rgb:") return false;
+  std::string_view rest = colour.substr(4);
+  for (int channel = 0; channel < 3; ++channel) {
+    const size_t slash = rest.find('/');
+    const std::string_view digits = rest.substr(0, slash);
+    if (digits.empty() || digits.size() > 4 ||
+        !std::all_of(digits.begin(), digits.end(), IsHexDigit)) {
+      return false;
+    }
+    if ((slash == std::string_view::npos) != (channel == 2)) return false;
+    if (slash != std::string_view::npos) rest.remove_prefix(slash + 1);
+  }
+  return true;
+}
 
 constexpr Keystroke kEnter{0x0D, scan::kEnter};
 constexpr Keystroke kEscape{0x1B, scan::kEsc};
@@ -520,7 +553,8 @@ std::optional<Keystroke> Ss3Keystroke(std::string_view parameters, uint8_t final
 // A control sequence whose body (after ESC [ or the 8-bit CSI) starts at `start`. `lone` is
 // what the introducer stands for when no sequence follows it: at the timeout, or before a byte
 // that cannot start one.
-Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, Decoded lone, uint8_t erase) {
+Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, Decoded lone, uint8_t erase,
+                  bool expected = false) {
   const size_t size = s.size();
   if (start == size) return timed_out ? lone : NeedMore();
   const auto first = static_cast<uint8_t>(s[start]);
@@ -538,10 +572,15 @@ Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, Decoded lone
     if (size < start + 4) return timed_out ? Ignored(size) : NeedMore();
     return Ignored(start + 4);
   }
-  // A sequence is decided by its first kMaxSequenceLength bytes, whatever follows them.
-  const size_t end = std::min(size, kMaxSequenceLength);
+  // A sequence is decided by its first kMaxSequenceLength bytes, whatever follows them (while
+  // answers are expected, kMaxAnswerLength).
+  const size_t limit = expected ? kMaxAnswerLength : kMaxSequenceLength;
+  const size_t end = std::min(size, limit);
   size_t i = start;
-  while (i < end && IsParameterByte(static_cast<uint8_t>(s[i]))) ++i;
+  // While answers are expected, a DEL that the line inserted is passed over.
+  while (i < end && (IsParameterByte(static_cast<uint8_t>(s[i])) || (expected && s[i] == 0x7F))) {
+    ++i;
+  }
   const size_t parameters_end = i;
   const std::string_view parameters = s.substr(start, parameters_end - start);
   const Parameters p = ParseParameters(parameters);
@@ -553,7 +592,7 @@ Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, Decoded lone
   }
   if (i == end) {
     // No final byte within the limit: the sequence is overlong, and its first part is dropped.
-    if (end == kMaxSequenceLength || timed_out) return Ignored(end);
+    if (end == limit || timed_out) return Ignored(end);
     return NeedMore();
   }
   const auto final_byte = static_cast<uint8_t>(s[i]);
@@ -604,38 +643,66 @@ std::optional<Reply> DeviceControlReply(std::string_view body) {
   }
   int style = 0;  // no number is the default style, 0
   for (char c : digits) style = style * 10 + (c - '0');
+  // Only a style that DECSCUSR sets is ever given back.
+  if (style > kMaxCursorStyle) return std::nullopt;
   return Reply{ReplyKind::kCursorStyle, style, {}};
 }
 
-// The answer in a complete OSC string (without ESC ] and its end): the cursor colour.
+// The answer in a complete OSC string (without ESC ] and its end): the cursor colour, when it
+// is a colour written back to the terminal can only set.
 std::optional<Reply> OperatingSystemReply(std::string_view body) {
   if (body.substr(0, 3) != "12;") return std::nullopt;
   const std::string_view colour = body.substr(3);
-  if (colour.empty() || colour == "?") return std::nullopt;
+  if (!WellFormedColour(colour)) return std::nullopt;
   return Reply{ReplyKind::kCursorColour, -1, colour};
 }
 
-// Whether the start of a DCS or OSC body is that of an answer beyond doubt ("1$", "12;"):
-// nobody types it after Escape.
-bool AnswerLike(std::string_view body, bool osc) {
-  if (!osc) return body.size() >= 2 && body[1] == '$';
+// The length of the start of a DCS or OSC body that marks an answer beyond doubt ("1$",
+// "12;"), which nobody types after Escape; 0 when the body does not start so.
+size_t AnswerStart(std::string_view body, bool osc) {
+  if (!osc) return body.size() >= 2 && body[1] == '$' ? 2 : 0;
   const size_t digits = body.find_first_not_of("0123456789");
-  return digits != std::string_view::npos && digits > 0 && body[digits] == ';';
+  return digits != std::string_view::npos && digits > 0 && body[digits] == ';' ? digits + 1 : 0;
 }
 
-// A string sequence, DCS (ESC P) or OSC (ESC ]), whose body starts at 2 and ends with ST
-// (ESC \) or, for OSC, BEL. Answers start with a digit and hold printable ASCII only, and the
-// whole sequence lies within kMaxSequenceLength bytes; anything else after ESC P or ESC ] is
-// Escape and the keys typed after it. A string that is an answer beyond doubt but is broken
-// off (by a byte that cannot be in it, or by the timeout) is dropped, as far as it came.
-Decoded DecodeString(std::string_view s, bool osc, bool timed_out) {
-  const size_t end = std::min(s.size(), kMaxSequenceLength);
-  if (s.size() == 2) return timed_out ? kEscapeAlone : NeedMore();
-  if (s[2] < '0' || s[2] > '9') return kEscapeAlone;
+// The end of the setting in a DECRQSS answer's body ("1$r" and a control's parameters,
+// intermediates and final byte): where a key typed after it begins. The whole body when its
+// final byte has not come.
+size_t SettingEnd(std::string_view body) {
+  size_t i = 3;
+  while (i < body.size() && (IsParameterByte(static_cast<uint8_t>(body[i])))) ++i;
+  while (i < body.size() && IsIntermediateByte(static_cast<uint8_t>(body[i]))) ++i;
+  if (i < body.size() && IsFinalByte(static_cast<uint8_t>(body[i]))) return i + 1;
+  return body.size();
+}
+
+// A string sequence, DCS or OSC, whose body starts at `start` (after ESC P or ESC ], or the
+// 8-bit DCS or OSC) and ends with ST (ESC \, or the 8-bit ST while answers are expected) or,
+// for OSC, BEL. Answers start with a digit and hold printable ASCII only; anything else after
+// the introducer is `lone` (Escape) and the keys typed after it. A string that is an answer
+// beyond doubt but is broken off by a byte that cannot be in it is dropped as far as it came,
+// and that byte is read anew.
+//
+// While answers are expected, a string is held across gaps until its end, however long the
+// link takes, and may be up to kMaxAnswerLength bytes long (DEL, which a line may insert, is
+// passed over); an answer longer than that is dropped as it comes, its introducer and start
+// kept (Decoded::kept) so that its rest is dropped too. Otherwise the timeout breaks it off
+// and the whole sequence lies within kMaxSequenceLength bytes.
+Decoded DecodeString(std::string_view s, size_t start, bool osc, bool timed_out, bool expected,
+                     Decoded lone) {
+  const size_t limit = expected ? kMaxAnswerLength : kMaxSequenceLength;
+  const bool cut_by_timeout = timed_out && !expected;
+  const size_t end = std::min(s.size(), limit);
+  if (s.size() == start) return cut_by_timeout ? lone : NeedMore();
+  if (s[start] < '0' || s[start] > '9') return lone;
+  // An answer broken off is dropped as far as it came; of a DECRQSS answer only as far as its
+  // setting goes, so that a key typed after an answer without its ST is kept.
   const auto broken_off = [&](size_t at) {
-    return AnswerLike(s.substr(2, at - 2), osc) ? Ignored(at) : kEscapeAlone;
+    const std::string_view body = s.substr(start, at - start);
+    if (AnswerStart(body, osc) == 0) return lone;
+    return Ignored(start + (osc ? body.size() : SettingEnd(body)));
   };
-  for (size_t i = 2; i < end; ++i) {
+  for (size_t i = start; i < end; ++i) {
     const auto b = static_cast<uint8_t>(s[i]);
     size_t length = 0;
     if (osc && b == 0x07) {
@@ -644,32 +711,47 @@ Decoded DecodeString(std::string_view s, bool osc, bool timed_out) {
       if (i + 1 == end) break;
       if (s[i + 1] != '\\') return broken_off(i);
       length = i + 2;
+    } else if (expected && b == kSt) {
+      length = i + 1;
+    } else if (expected && b == 0x7F) {
+      continue;
     } else if (b < 0x20 || b > 0x7E) {
       return broken_off(i);
     }
     if (length != 0) {
-      const std::string_view body = s.substr(2, i - 2);
+      const std::string_view body = s.substr(start, i - start);
       const auto reply = osc ? OperatingSystemReply(body) : DeviceControlReply(body);
       return reply ? ReplyOf(*reply, length) : Ignored(length);
     }
   }
-  if (end == kMaxSequenceLength || timed_out) return broken_off(end);
+  if (end == limit) {
+    const size_t answer_start = AnswerStart(s.substr(start, end - start), osc);
+    if (expected && answer_start != 0) {
+      Decoded dropped = Ignored(end);
+      dropped.kept = start + answer_start;
+      return dropped;
+    }
+    return broken_off(end);
+  }
+  if (cut_by_timeout) return broken_off(end);
   return NeedMore();
 }
 
 // Input that starts with ESC.
 Decoded DecodeEscape(std::string_view s, bool timed_out, const KeyDecoderOptions& options) {
-  if (s.size() == 1) return timed_out ? kEscapeAlone : NeedMore();
+  // While answers are expected, an ESC may be the first byte of one that the link split.
+  const bool hold = options.answers_expected;
+  if (s.size() == 1) return timed_out && !hold ? kEscapeAlone : NeedMore();
   const uint8_t erase = EraseOf(options);
   switch (s[1]) {
     case '[':
-      return DecodeCsi(s, 2, timed_out, kEscapeAlone, erase);
+      return DecodeCsi(s, 2, timed_out && !hold, kEscapeAlone, erase, hold);
     case 'O':
       return DecodeSs3(s, 2, timed_out, kEscapeAlone);
     case 'P':
-      return DecodeString(s, false, timed_out);
+      return DecodeString(s, 2, false, timed_out, hold, kEscapeAlone);
     case ']':
-      return DecodeString(s, true, timed_out);
+      return DecodeString(s, 2, true, timed_out, hold, kEscapeAlone);
     default:
       // ESC before a key (Alt with it, or Escape typed just before it): Escape, then the key.
       return kEscapeAlone;
@@ -682,9 +764,14 @@ Decoded DecodeKey(std::string_view input, bool timed_out, const KeyDecoderOption
   if (input.empty()) return NeedMore();
   const auto b0 = static_cast<uint8_t>(input[0]);
   if (b0 == kEsc) return DecodeEscape(input, timed_out, options);
-  // The 8-bit introducers are C1 controls, never typed characters, where input is not UTF-8.
-  if (!options.utf8 && b0 == 0x9B) {
-    return DecodeCsi(input, 1, timed_out, Ignored(1), EraseOf(options));
+  // The 8-bit introducers are C1 controls, never typed characters, where input is not UTF-8;
+  // in UTF-8 they cannot start a character, and while answers are expected they start one.
+  const bool expected = options.answers_expected;
+  if ((!options.utf8 || expected) && b0 == 0x9B) {
+    return DecodeCsi(input, 1, timed_out && !expected, Ignored(1), EraseOf(options), expected);
+  }
+  if (expected && (b0 == kDcs || b0 == kOsc)) {
+    return DecodeString(input, 1, b0 == kOsc, timed_out, true, Ignored(1));
   }
   if (!options.utf8 && b0 == 0x8F) return DecodeSs3(input, 1, timed_out, Ignored(1));
   return DecodeCharacter(input, timed_out, options);

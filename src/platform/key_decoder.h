@@ -19,9 +19,16 @@ inline constexpr int kEscapeTimeoutMs = 25;
 /// that many are dropped (kIgnored) without waiting for the rest.
 inline constexpr size_t kMaxSequenceLength = 64;
 
+/// The longest answer taken while answers are expected; a longer string is dropped as it comes.
+inline constexpr size_t kMaxAnswerLength = 1024;
+
 struct KeyDecoderOptions {
   uint8_t erase = 0x7F;  // the terminal's erase character (termios VERASE): it is Backspace
   bool utf8 = true;      // typed characters arrive as UTF-8; otherwise as ISO 8859-1 bytes
+  /// The terminal's answers to the start-up queries may still come: an answer that has begun
+  /// (DCS, OSC, CSI, and their 8-bit forms) is held until it ends, however long the gaps in
+  /// it, and is never typed; a lone ESC waits too, as it may begin one.
+  bool answers_expected = false;
 };
 
 enum class DecodeStatus {
@@ -55,6 +62,9 @@ struct Decoded {
   Keystroke keystroke;  // valid for kKeystroke
   size_t length;        // bytes consumed (>= 1 unless kNeedMore, 0 for kNeedMore)
   Reply reply{};        // valid for kReply
+  /// kIgnored: the first `kept` of the consumed bytes stay at the front of the input (an
+  /// overlong answer's introducer and start, so that its rest is dropped as well).
+  size_t kept = 0;
 };
 
 /// Decodes the first keystroke or reply at the front of `input`. kNeedMore only when the bytes

@@ -21,10 +21,6 @@ namespace talvexor::platform {
 
 namespace {
 
-// How long the end waits, counted from the queries, for answers not yet read. Terminals answer
-// within milliseconds; over a slow connection an answer that comes later is lost.
-constexpr auto kAnswerWait = std::chrono::milliseconds(500);
-
 bool IsUtf8Locale() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr &&
@@ -145,8 +141,7 @@ void PosixTerminal::OpenOn(const TerminalDescriptors& descriptors) {
   std::string start = handover_.Setup();
   if (raw_) {
     start.insert(0, handover_.Queries());
-    answers_pending_ = !handover_.Queries().empty();
-    queried_at_ = now_();
+    if (!handover_.Queries().empty()) answers_.Open(now_());
   }
   WriteScreen(start);
   renderer_.SetupWritten();
@@ -216,6 +211,9 @@ void PosixTerminal::Fill(int timeout_ms) {
   for (;;) {
     const ssize_t n = read(tty_fd_, buffer, sizeof buffer);
     if (n > 0) {
+      // What was held past its timeout (or past the answers' deadline) is resolved first: bytes
+      // that come later do not join it.
+      if (!pending_.empty() && EscapeTimedOut(now_())) Decode();
       pending_.append(buffer, static_cast<size_t>(n));
       last_byte_time_ = now_();
       // A descriptor that blocks (standard input as the terminal) is read once only.
@@ -231,27 +229,43 @@ void PosixTerminal::Fill(int timeout_ms) {
 
 int PosixTerminal::PendingTimeout() const {
   if (pending_.empty()) return -1;
+  // An answer that has begun waits for its rest as long as answers are expected.
+  if (held_) return answers_.LeftMs(now_());
   const auto waited =
       std::chrono::duration_cast<std::chrono::milliseconds>(now_() - last_byte_time_);
   const long long left = kEscapeTimeoutMs - waited.count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
+bool PosixTerminal::EscapeTimedOut(Clock::time_point now) const {
+  return now - last_byte_time_ >= std::chrono::milliseconds(kEscapeTimeoutMs);
+}
+
 void PosixTerminal::Decode() {
+  held_ = false;
   while (!pending_.empty()) {
-    const bool timed_out = PendingTimeout() == 0 || keyboard_gone_;
+    const Clock::time_point now = now_();
+    decoder_options_.answers_expected = answers_.Expecting(now) && !keyboard_gone_;
+    const bool timed_out = EscapeTimedOut(now) || keyboard_gone_;
     const Decoded decoded = DecodeKey(pending_, timed_out, decoder_options_);
-    if (decoded.status == DecodeStatus::kNeedMore) return;
+    if (decoded.status == DecodeStatus::kNeedMore) {
+      held_ = timed_out;
+      return;
+    }
     const size_t length = std::max<size_t>(1, std::min(decoded.length, pending_.size()));
-    if (decoded.status == DecodeStatus::kReply) TakeReply(decoded.reply);
-    pending_.erase(0, length);
+    // Answers count only while they are expected: one typed by hand, or one that comes after
+    // the deadline, is dropped like any other report.
+    if (decoded.status == DecodeStatus::kReply && answers_.Take(decoded.reply, now)) {
+      TakeReply(decoded.reply);
+    }
+    const size_t kept = std::min(decoded.kept, length - 1);
+    pending_.erase(kept, length - kept);
     if (decoded.status == DecodeStatus::kKeystroke) keystrokes_.push_back(decoded.keystroke);
   }
 }
 
 void PosixTerminal::TakeReply(const Reply& reply) {
   if (reply.kind == ReplyKind::kNone) return;
-  if (reply.kind == ReplyKind::kDeviceAttributes) answers_pending_ = false;
   // What the answer sets going (the program's cursor colour once all are in) is part of the
   // set-up from now on, and what it tells is given back.
   const std::string now = handover_.TakeAnswer(reply);
@@ -261,16 +275,19 @@ void PosixTerminal::TakeReply(const Reply& reply) {
 }
 
 void PosixTerminal::AwaitAnswers() {
-  const Clock::time_point deadline = queried_at_ + kAnswerWait;
   for (;;) {
     Decode();
-    if (!answers_pending_ || keyboard_gone_) return;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now_()).count();
-    if (left <= 0) return;
+    const int left = answers_.LeftMs(now_());
+    if (left == 0 || keyboard_gone_) return;
     const int pending = PendingTimeout();
-    Fill(pending >= 0 ? std::min<int>(pending, static_cast<int>(left)) : static_cast<int>(left));
+    Fill(pending >= 0 ? std::min(pending, left) : left);
   }
+}
+
+void PosixTerminal::TakeAnswersOnly() {
+  Fill(0);
+  Decode();
+  keystrokes_.clear();  // typed at the terminal, which is not the program's input
 }
 
 bool PosixTerminal::KeystrokeWaiting() {
@@ -311,8 +328,10 @@ void PosixTerminal::DiscardKeystrokes() {
   // The terminal's answers among the bytes waiting are taken in: only keystrokes go.
   Fill(0);
   Decode();
-  if (tty_fd_ >= 0) tcflush(tty_fd_, TCIFLUSH);
   keystrokes_.clear();
+  // While answers may still come, what is not yet read stays: it may be one of them.
+  if (answers_.Expecting(now_())) return;
+  if (tty_fd_ >= 0) tcflush(tty_fd_, TCIFLUSH);
   pending_.clear();
 }
 
@@ -328,14 +347,19 @@ std::optional<uint8_t> PosixTerminal::ReadInputByte() {
     if (input_ended_) return std::nullopt;
     FlushOutput();  // a read of standard input may wait for someone typing
     // The terminal is watched while the input is waited for: it may be resized (the screen is
-    // drawn again) or go away, which ends the run as it does at a wait for a key. Its keys are
-    // not asked for: they are not the program's input.
-    pollfd fds[3] = {{input_fd_, POLLIN, 0}, {tty_fd_, 0, 0}, {WakeDescriptor(), POLLIN, 0}};
-    if (WaitForDescriptors(fds, 3, -1) < 0) {
+    // drawn again) or go away, which ends the run as it does at a wait for a key. It is read
+    // only while its answers are expected, for them: its keys are not the program's input.
+    const bool answers = tty_fd_ >= 0 && answers_.Expecting(now_());
+    const auto tty_events = static_cast<short>(answers ? POLLIN : 0);
+    pollfd fds[3] = {
+        {input_fd_, POLLIN, 0}, {tty_fd_, tty_events, 0}, {WakeDescriptor(), POLLIN, 0}};
+    const int ready = WaitForDescriptors(fds, 3, answers ? answers_.LeftMs(now_()) : -1);
+    if (ready < 0) {
       if (errno != EINTR && errno != EAGAIN) input_ended_ = true;
       continue;
     }
     if ((fds[2].revents & POLLIN) != 0) HandleSignals();
+    if (answers && (fds[1].revents & POLLIN) != 0) TakeAnswersOnly();
     // With no terminal at all (keyboard_gone_ from the start) only the input counts.
     if (tty_fd_ >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
       keyboard_gone_ = true;
@@ -370,7 +394,7 @@ int PosixTerminal::output_error() const {
 void PosixTerminal::Restore(const TextScreen& screen) {
   last_screen_ = &screen;
   if (tty_fd_ >= 0 && raw_) {
-    if (answers_pending_) AwaitAnswers();
+    if (answers_.Expecting(now_())) AwaitAnswers();
     const std::string last = renderer_.Finish(screen) + handover_.Restore();
     WriteBytes(tty_fd_, last.data(), last.size(), WriteLimit::Within(kEndingWriteMs));
     finished_ = true;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "console/terminal.h"
+#include "platform/answer_window.h"
 #include "platform/handover.h"
 #include "platform/key_decoder.h"
 #include "platform/renderer.h"
@@ -88,6 +89,10 @@ class PosixTerminal : public Terminal {
   void Decode();
   /// Milliseconds until an unfinished sequence times out, or -1 when there is none.
   int PendingTimeout() const;
+  /// Whether the escape timeout has passed since the last byte came.
+  bool EscapeTimedOut(Clock::time_point now) const;
+  /// With standard input redirected: reads the terminal for its answers, dropping its keys.
+  void TakeAnswersOnly();
   /// Waits until a keystroke is decoded or the keyboard has gone away.
   void WaitForKeystroke();
   /// Takes in an answer of the terminal to the start-up queries.
@@ -115,11 +120,11 @@ class PosixTerminal : public Terminal {
   Renderer renderer_;
   TerminalKind kind_ = TerminalKind::kXterm;
   const TextScreen* last_screen_ = nullptr;
-  Handover handover_;             // the set-up and the give-back, as far as answered
-  bool answers_pending_ = false;  // queries written, their last answer not yet read
-  Clock::time_point queried_at_{};
+  Handover handover_;     // the set-up and the give-back, as far as answered
+  AnswerWindow answers_;  // from the queries until the last answer or the deadline
 
   std::string pending_;  // bytes read but not yet decoded
+  bool held_ = false;    // pending_ starts with an answer that waits for its rest
   Clock::time_point last_byte_time_{};
   std::deque<Keystroke> keystrokes_;
   bool keyboard_gone_ = false;

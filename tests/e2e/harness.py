@@ -13,6 +13,7 @@ The terminal rules these helpers rely on:
 Failures print the expected and the observed screen.
 """
 
+import json
 import os
 import shlex
 import shutil
@@ -77,7 +78,10 @@ EMULATOR = os.environ.get("TALVEXOR_E2E_EMULATOR", "")
 class Session:
     """One tmux server on a private socket running the program in an 80x25 pane."""
 
-    def __init__(self, binary, env=None, stdin=None, stdout=None, width=WIDTH, height=HEIGHT):
+    def __init__(self, binary, env=None, stdin=None, stdout=None, width=WIDTH, height=HEIGHT,
+                 link=None):
+        """link: the arguments of a slow link (slow_link.py) that the program runs behind; its
+        control FIFO and report are `control` and `report` in the session's folder."""
         if shutil.which("tmux") is None:
             raise Failure("tmux is not installed: these tests run the program inside it "
                           "(tools/install-deps test installs it)")
@@ -95,11 +99,20 @@ class Session:
         if stdout is not None:
             redirect += f" > {shlex.quote(stdout)}"
         d = shlex.quote(self.dir)
+        program = f"env {exports} {shlex.quote(self.binary)}{redirect}"
+        self.control = os.path.join(self.dir, "control")
+        self.report_path = os.path.join(self.dir, "report")
+        if link is not None:
+            os.mkfifo(self.control)
+            relay = os.path.join(os.path.dirname(os.path.abspath(__file__)), "slow_link.py")
+            words = [sys.executable, relay, "--control", self.control, "--report",
+                     self.report_path, *link, "--", "sh", "-c", "exec " + program]
+            program = " ".join(shlex.quote(w) for w in words)
         # The program starts once the pane's output is being recorded (below).
         script = (
             f"cd {d}; while [ ! -e {d}/recording ]; do sleep 0.01; done; "
             f"stty -g > {d}/stty.before; "
-            f"env {exports} {shlex.quote(self.binary)}{redirect}; echo $? > {d}/status.tmp; "
+            f"{program}; echo $? > {d}/status.tmp; "
             f"stty -g > {d}/stty.after; mv {d}/status.tmp {d}/status; exec sleep 600"
         )
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height),
@@ -146,18 +159,23 @@ class Session:
         return int(self.tmux("display-message", "-p", "-t", "e2e", "#{pane_pid}").strip())
 
     def program_pid(self):
-        """The program's process: the child of the wrapper shell."""
+        """The program's process: the child of the wrapper shell, or of the slow link."""
+        name = os.path.basename(self.binary).encode()
         deadline = time.time() + 5
         while time.time() < deadline:
-            out = subprocess.run(["pgrep", "-P", str(self.pane_pid())], capture_output=True,
-                                 text=True).stdout.split()
-            for pid in out:
-                try:
-                    with open(f"/proc/{pid}/cmdline", "rb") as f:
-                        if os.path.basename(self.binary).encode() in f.read():
+            parents = [str(self.pane_pid())]
+            while parents:
+                out = subprocess.run(["pgrep", "-P", ",".join(parents)], capture_output=True,
+                                     text=True).stdout.split()
+                for pid in out:
+                    try:
+                        with open(f"/proc/{pid}/cmdline", "rb") as f:
+                            line = f.read()
+                        if name in line and b"slow_link.py" not in line:
                             return int(pid)
-                except OSError:
-                    pass
+                    except OSError:
+                        pass
+                parents = out
             time.sleep(0.02)
         raise Failure("the program's process was not found")
 
@@ -214,6 +232,24 @@ class Session:
         with open(os.path.join(self.dir, "stty.after")) as f:
             after = f.read().strip()
         return before, after
+
+    # --- the slow link ---------------------------------------------------------------------
+
+    def link_command(self, **command):
+        """A command to the slow link (see slow_link.py)."""
+        with open(self.control, "w") as f:
+            f.write(json.dumps(command) + "\n")
+
+    def link_report(self, timeout=10.0):
+        """The slow link's report, once the program has ended."""
+        deadline = time.time() + timeout
+        while not os.path.exists(self.report_path):
+            if time.time() > deadline:
+                raise Failure("the slow link wrote no report; the screen was:\n" +
+                              dump(self.rows()))
+            time.sleep(0.03)
+        with open(self.report_path) as f:
+            return json.load(f)
 
     # --- typing ------------------------------------------------------------------------------
 
