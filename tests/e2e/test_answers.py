@@ -50,7 +50,10 @@ def test_escape_then_f1_in_one_write_opens_f1(binary):
         s.wait_for_text(17, F1_PROMPT, 8)
 
 
-def test_answers_are_never_typed_and_give_the_cursor_back(binary):
+def test_answers_after_the_start_are_never_typed_nor_taken(binary):
+    # tmux has answered the device attributes at once: answers that come now (here typed by
+    # hand) are read and dropped; the user's cursor is given back as tmux has it. Answers
+    # that come in time, over a slow link, are test_slow_answers.py's.
     with Session(binary) as s:
         start_f1(s)
         s.send_bytes(STYLE_ANSWER + COLOUR_ANSWER + DA_ANSWER)
@@ -66,9 +69,8 @@ def test_answers_are_never_typed_and_give_the_cursor_back(binary):
         expect(s.exit_status() == 0, "the run ends")
         out = s.output_bytes()
         tail = out[out.rfind(b"\x1b[?25h"):]
-        expect(b"\x1b[6 q" in tail, f"the reported cursor style is given back: {tail!r}")
-        expect(b"\x1b]112\x07\x1b]12;rgb:1234/5678/9abc\x07" in tail,
-               f"the reported cursor colour is given back: {tail!r}")
+        expect(b"\x1b[0 q" in tail and b"rgb:1234" not in tail,
+               f"the terminal's own cursor is given back: {tail!r}")
 
 
 def given_back(out):
@@ -104,6 +106,6 @@ if __name__ == "__main__":
     harness.run([
         test_escape_then_a_digit_in_one_write_keeps_the_digit,
         test_escape_then_f1_in_one_write_opens_f1,
-        test_answers_are_never_typed_and_give_the_cursor_back,
+        test_answers_after_the_start_are_never_typed_nor_taken,
         test_cursor_colour_while_running_and_at_every_way_out,
     ])
