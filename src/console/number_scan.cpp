@@ -31,73 +31,107 @@ constexpr bool IsDigit(char c) {
 /// The smallest number of 18 digits.
 constexpr uint64_t kEighteenDigits = 100'000'000'000'000'000;
 
-}  // namespace
-
-DecimalParts ReadDecimal(std::string_view line, size_t p) {
-  const size_t n = line.size();
-  const auto skip_blanks = [&] {
-    while (p < n && IsNumberBlank(line[p])) ++p;
-  };
-  DecimalParts parts;
-  skip_blanks();
-  if (p < n && (line[p] == '+' || line[p] == '-')) {
-    parts.negative = line[p] == '-';
-    ++p;
+/// A position in a line that reads a decimal number's pieces. Past the end it reads a NUL, which
+/// continues no number (as a NUL inside the line does not).
+class Reader {
+ public:
+  Reader(std::string_view line, size_t p) : line_(line), p_(p) {}
+  size_t position() const { return p_; }
+  char Peek() const { return p_ < line_.size() ? line_[p_] : '\0'; }
+  void Next() { ++p_; }
+  void SkipBlanks() {
+    while (IsNumberBlank(Peek())) ++p_;
+  }
+  /// A sign, when there is one: whether it is a minus.
+  bool Sign() {
+    const char c = Peek();
+    if (c != '+' && c != '-') return false;
+    ++p_;
+    return c == '-';
   }
 
-  // The mantissa, blanks passed over: the significant digits (the first 18 kept) and `place`,
-  // the power of ten of the place before the first of them (0.d1d2d3... * 10^place).
+ private:
+  std::string_view line_;
+  size_t p_;
+};
+
+/// A mantissa: its significant digits (the first 18 kept) and `place`, the power of ten of the
+/// place before the first of them (the mantissa is 0.d1d2d3... * 10^place).
+struct Mantissa {
+  uint64_t digits = 0;
   int kept = 0;
   int64_t place = 0;
   bool any_digit = false;
   bool point = false;
-  for (; p < n; ++p) {
-    const char c = line[p];
+};
+
+void TakeDigit(Mantissa& m, char c) {
+  m.any_digit = true;
+  if (c == '0' && m.digits == 0) {  // not significant yet
+    if (m.point) --m.place;         // a zero between the point and the first significant digit
+    return;
+  }
+  if (m.kept < kMantissaDigits) {
+    m.digits = m.digits * 10 + static_cast<uint64_t>(c - '0');
+    ++m.kept;
+  }
+  if (!m.point) ++m.place;
+}
+
+/// The digits and the point of a mantissa, blanks passed over.
+Mantissa ReadMantissa(Reader& r) {
+  Mantissa m;
+  for (;; r.Next()) {
+    const char c = r.Peek();
     if (IsDigit(c)) {
-      any_digit = true;
-      if (c == '0' && parts.digits == 0) {
-        if (point) --place;  // a zero between the point and the first significant digit
-        continue;
-      }
-      if (kept < kMantissaDigits) {
-        parts.digits = parts.digits * 10 + static_cast<uint64_t>(c - '0');
-        ++kept;
-      }
-      if (!point) ++place;
-    } else if (c == '.' && !point) {
-      point = true;
+      TakeDigit(m, c);
+    } else if (c == '.' && !m.point) {
+      m.point = true;
     } else if (c == '.') {
       // A second point ends the mantissa; before any digit it still belongs to the number.
-      if (!any_digit) {
-        ++p;
-        skip_blanks();
+      if (!m.any_digit) {
+        r.Next();
+        r.SkipBlanks();
       }
-      break;
+      return m;
     } else if (!IsNumberBlank(c)) {
-      break;
+      return m;
     }
   }
+}
 
-  // The exponent: the letter always starts one, even with no digits after it.
+/// The exponent after its letter, blanks passed over; its digits beyond kMaxExponent are read
+/// as kMaxExponent. No digit at all is the exponent 0.
+int32_t ReadExponent(Reader& r) {
+  r.SkipBlanks();
+  const bool negative = r.Sign();
   int32_t exponent = 0;
-  const bool exponent_letter = p < n && (Upper(line[p]) == 'E' || Upper(line[p]) == 'D');
-  if (exponent_letter) {
-    ++p;
-    skip_blanks();
-    bool exponent_negative = false;
-    if (p < n && (line[p] == '+' || line[p] == '-')) {
-      exponent_negative = line[p] == '-';
-      ++p;
-    }
-    for (; p < n && (IsDigit(line[p]) || IsNumberBlank(line[p])); ++p) {
-      if (IsDigit(line[p])) exponent = std::min(exponent * 10 + (line[p] - '0'), kMaxExponent);
-    }
-    if (exponent_negative) exponent = -exponent;
+  for (char c = r.Peek(); IsDigit(c) || IsNumberBlank(c); r.Next(), c = r.Peek()) {
+    if (IsDigit(c)) exponent = std::min(exponent * 10 + (c - '0'), kMaxExponent);
   }
+  return negative ? -exponent : exponent;
+}
 
-  parts.exact_scale = exponent + place - kept;
-  parts.stop = p;
-  parts.integer = any_digit && !point && !exponent_letter;
+}  // namespace
+
+DecimalParts ReadDecimal(std::string_view line, size_t p) {
+  Reader r(line, p);
+  r.SkipBlanks();
+  DecimalParts parts;
+  parts.negative = r.Sign();
+  const Mantissa m = ReadMantissa(r);
+  // The exponent: the letter always starts one, even with no digits after it.
+  const char letter = Upper(r.Peek());
+  const bool exponent_letter = letter == 'E' || letter == 'D';
+  int32_t exponent = 0;
+  if (exponent_letter) {
+    r.Next();
+    exponent = ReadExponent(r);
+  }
+  parts.digits = m.digits;
+  parts.exact_scale = exponent + m.place - m.kept;
+  parts.stop = r.position();
+  parts.integer = m.any_digit && !m.point && !exponent_letter;
   return parts;
 }
 
