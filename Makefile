@@ -21,7 +21,7 @@ PACKAGE_DIR ?= build-package
 AARCH64_BUILD ?= build-aarch64
 WEB_SITE ?= build-web/site
 
-.PHONY: all build program run test unit test-terminals bench exhaustive windows windows-test package package-test clean
+.PHONY: all build program run test unit tidy test-terminals bench exhaustive windows windows-test package package-test clean
 
 all: build
 
@@ -51,6 +51,15 @@ unit:
 	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -L unit
+
+# The static checks of .clang-tidy over every source the build compiles: an error fails, the
+# size and complexity guides are printed for a maintainer to read.
+CLANG_TIDY ?= $(firstword $(shell command -v clang-tidy clang-tidy-14 clang-tidy-15 clang-tidy-16 2>/dev/null))
+RUN_CLANG_TIDY ?= $(firstword $(shell command -v run-clang-tidy run-clang-tidy-14 run-clang-tidy-15 run-clang-tidy-16 2>/dev/null))
+tidy: build
+	@tools/install-deps tidy
+	$(RUN_CLANG_TIDY) -clang-tidy-binary $(CLANG_TIDY) -quiet -p $(BUILD) -j $(JOBS) \
+	  '$(abspath .)/(src|tests|bench|tools)/'
 
 # The program in real terminals: xterm and rxvt-unicode on a virtual X display, GNU screen
 # inside tmux. Their packages are installed first, or the command that installs them printed.

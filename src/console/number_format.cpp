@@ -91,10 +91,10 @@ NumberText FormatNumberPlain(float value) {
     text += digits;  // a whole number: the digits and e zeros
     text.append(static_cast<size_t>(e), '0');
   } else if (e + n > 0) {
-    const auto before = static_cast<size_t>(e + n);  // digits before the point
-    text += digits.substr(0, before);
+    const int before = e + n;  // digits before the point
+    text += digits.substr(0, static_cast<size_t>(before));
     text += '.';
-    text += digits.substr(before);
+    text += digits.substr(static_cast<size_t>(before));
   } else {
     text += '.';  // below one: no 0 before the point
     text.append(static_cast<size_t>(-(e + n)), '0');

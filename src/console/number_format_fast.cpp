@@ -99,7 +99,8 @@ NumberText FormatNumber(float value) {
       const int zeros = -p;
       word = uint64_t{'.'} | ((kZeroCharacters & ((uint64_t{1} << (8 * zeros)) - 1)) << 8) |
              (digits << (8 * (zeros + 1)));
-      length = static_cast<size_t>(2 + zeros + n);
+      const int characters = 2 + zeros + n;
+      length = static_cast<size_t>(characters);
     } else if (p < n) {
       // The first p digits (1 to 6), the point, the other digits.
       const uint64_t before = digits & ((uint64_t{1} << (8 * p)) - 1);

@@ -18,7 +18,6 @@ namespace {
 using scan::ConcludeDecimal;
 using scan::DecimalParts;
 using scan::IsNumberBlank;
-using scan::IsSuffix;
 using scan::kMantissaDigits;
 using scan::kMaxExponent;
 using scan::kMaxScale;

@@ -87,7 +87,8 @@ constinit const std::array<std::array<ExtendedMagnitude, 2>, 127> PowerOfTenMagn
   for (int n = -63; n <= 63; ++n) {
     const PowerOfTenHalf& half = n > 0 ? kTable.positive : kTable.negative;
     const OctalDigits digits = OctalDigitsOf(n);
-    pairs[static_cast<size_t>(n + 63)] = {half.group0[digits.low], half.group1[digits.middle]};
+    const int index = n + 63;
+    pairs[static_cast<size_t>(index)] = {half.group0[digits.low], half.group1[digits.middle]};
   }
   return pairs;
 }();
