@@ -979,9 +979,12 @@ TEST(KeyDecoderReplies, ExpectedAnswersAreHeldAcrossGapsAndNeverTyped) {
     ASSERT_EQ(d.replies.size(), c.replies.size());
     for (size_t i = 0; i < c.replies.size(); ++i) {
       EXPECT_EQ(d.replies[i].kind, c.replies[i]);
-      if (c.replies[i] == ReplyKind::kCursorStyle)
+      if (c.replies[i] == ReplyKind::kCursorStyle) {
         EXPECT_EQ(d.replies[i].cursor_style, c.cursor_style);
-      if (c.replies[i] == ReplyKind::kCursorColour) EXPECT_EQ(d.colours[i], c.colour);
+      }
+      if (c.replies[i] == ReplyKind::kCursorColour) {
+        EXPECT_EQ(d.colours[i], c.colour);
+      }
     }
   }
   // Not expected, the timeout breaks the split answer off as ever, and its rest is typing.
