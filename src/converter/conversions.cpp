@@ -41,6 +41,7 @@ void JoinDmsValues(ConverterState& state) {
 void DecimalToDms(Console& console, ConverterState& state) {
   console.SetCursor(17, 8);
   float* const destinations[] = {&state.DecimalValue};
+  // "factional" is the prompt's own word, as users know it: not to be corrected.
   console.InputNumbers(" Enter factional coordinate value : ", destinations);
   SplitDecimalValue(state);
 

@@ -39,6 +39,8 @@ std::string BottomBorder() {
 
 }  // namespace
 
+// "minute, seconds", "32 degree" and "frational" are the menu's own words, byte for byte as users
+// know the screen: not to be corrected.
 const std::array<std::string, 13> kMainMenu{
     TopBorder(),
     BoxText("       Select by pressing desired function key:                      "),
