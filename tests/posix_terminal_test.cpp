@@ -388,5 +388,55 @@ TEST(PosixTerminalPty, AnswersReadWhileStandardInputIsRedirected) {
   EXPECT_NE(f.pty.Shown().find("\x1b[3 q"), std::string::npos);
 }
 
+// Frames skipped while keys wait: the screen becomes due once they have been skipped for one
+// frame interval; a frame starts the count again.
+TEST(PosixTerminalPty, AFrameIsOverdueAfterOneInterval) {
+  PtyFixture f;
+  ASSERT_TRUE(f.pty.ok());
+  const int interval = static_cast<int>(PosixTerminal::kFrameInterval.count());
+  EXPECT_FALSE(f.terminal.FrameOverdue()) << "the first frame skipped";
+  f.Advance(interval - 1);
+  EXPECT_FALSE(f.terminal.FrameOverdue());
+  f.Advance(1);
+  EXPECT_TRUE(f.terminal.FrameOverdue());
+  TextScreen screen(100, 30);
+  f.terminal.Present(screen);
+  EXPECT_FALSE(f.terminal.FrameOverdue());
+  f.Advance(interval - 1);
+  EXPECT_FALSE(f.terminal.FrameOverdue());
+}
+
+// A terminal that takes nothing for a while: the frames do not wait for it, none is lost, and
+// once it reads again it is brought to the latest screen.
+TEST(PosixTerminalPty, FramesWaitForATerminalThatTakesNothing) {
+  PtyFixture f;
+  ASSERT_TRUE(f.pty.ok());
+  TextScreen screen(100, 30);
+  alarm(20);  // a frame that waited for the terminal would end the test here
+  // Whole screens of changing text until the terminal holds no more.
+  for (int round = 0; round < 400; ++round) {
+    screen.PlaceCursor(1, 1);
+    for (int i = 0; i < 100 * 29; ++i) screen.WriteByte(static_cast<uint8_t>('a' + round % 26));
+    f.terminal.Present(screen);
+  }
+  screen.PlaceCursor(1, 1);
+  for (const char c : std::string("latest")) screen.WriteByte(static_cast<uint8_t>(c));
+  f.terminal.Present(screen);
+  alarm(0);
+  // The terminal reads again; the program goes on waiting for keys meanwhile.
+  std::string shown;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string now = f.pty.Shown();
+    shown += now;
+    EXPECT_FALSE(f.terminal.KeystrokeWaiting());
+    if (now.empty() && i > 3) break;
+  }
+  const size_t latest = shown.rfind("latest");
+  ASSERT_NE(latest, std::string::npos) << "the last screen reached the terminal";
+  const char last_round = static_cast<char>('a' + 399 % 26);
+  EXPECT_NE(shown.find(std::string(50, last_round)), std::string::npos)
+      << "and the text before it on the screen";
+}
+
 }  // namespace
 }  // namespace talvexor::platform

@@ -4,8 +4,8 @@ namespace talvexor {
 
 std::optional<uint8_t> Keyboard::ReadInputByte() {
   // A read that has to wait (a pipe whose writer is still busy) shows the screen first, as a
-  // wait for a key does.
-  if (!terminal_.InputByteWaiting()) terminal_.Present(screen_);
+  // wait for a key does; endless input shows it as often as the terminal allows frames.
+  if (!terminal_.InputByteWaiting() || terminal_.FrameOverdue()) terminal_.Present(screen_);
   return terminal_.ReadInputByte();
 }
 
@@ -64,8 +64,8 @@ std::optional<Keystroke> Keyboard::WaitForKeystroke() {
   }
   for (;;) {
     // A keystroke already waiting is taken without a frame: the screen is brought up to date
-    // only before a read that may really wait.
-    if (!terminal_.KeystrokeWaiting()) terminal_.Present(screen_);
+    // before a read that may really wait, and when frames have been skipped for too long.
+    if (!terminal_.KeystrokeWaiting() || terminal_.FrameOverdue()) terminal_.Present(screen_);
     const std::optional<Keystroke> keystroke = terminal_.ReadKeystroke();
     if (!keystroke) return std::nullopt;
     if (*keystroke == kCtrlBreak) return Keystroke{0x03, 0};  // taken as Ctrl+C

@@ -36,6 +36,10 @@ class Terminal {
   /// Brings the terminal up to date with the screen model: its cells, its cursor (position and
   /// shape) and the bells not yet sounded. Called before every wait and at the end.
   virtual void Present(const TextScreen& screen) = 0;
+  /// Asked instead of a frame skipped because input is waiting: true once frames have been
+  /// skipped for so long that the screen must be brought up to date all the same (a paste then
+  /// costs one frame, endless input still shows the screen).
+  virtual bool FrameOverdue() { return false; }
 
   /// True when a keystroke can be taken at once.
   virtual bool KeystrokeWaiting() = 0;

@@ -149,7 +149,13 @@ void PosixTerminal::OpenOn(const TerminalDescriptors& descriptors) {
 
 void PosixTerminal::Close() {
   if (tty_fd_ >= 0) {
-    GiveTerminalBack(!finished_, WriteLimit::Within(kEndingWriteMs));
+    const WriteLimit limit = WriteLimit::Within(kEndingWriteMs);
+    if (!finished_) {
+      WriteBytes(tty_fd_, unsent_.data() + unsent_at_, unsent_.size() - unsent_at_, limit);
+    }
+    unsent_.clear();
+    unsent_at_ = 0;
+    GiveTerminalBack(!finished_, limit);
     raw_ = false;
     RemoveSignalHandlers();
     if (own_tty_fd_) close(tty_fd_);
@@ -163,14 +169,51 @@ void PosixTerminal::Close() {
 
 void PosixTerminal::WriteScreen(std::string_view bytes) {
   if (tty_fd_ < 0 || bytes.empty()) return;
-  WriteBytes(tty_fd_, bytes.data(), bytes.size(), WriteLimit::Within(100));
+  unsent_.append(bytes);
+  SendUnsent();
+}
+
+void PosixTerminal::SendUnsent() {
+  if (unsent_.empty()) return;
+  const WriteResult result = WriteBytes(tty_fd_, unsent_.data() + unsent_at_,
+                                        unsent_.size() - unsent_at_, WriteLimit::NoWait());
+  unsent_at_ += result.written;
+  // A terminal that fails (hung up) takes nothing more: its end is seen by the reads.
+  if (unsent_at_ == unsent_.size() || (result.error != 0 && result.error != EAGAIN)) {
+    unsent_.clear();
+    unsent_at_ = 0;
+  }
 }
 
 void PosixTerminal::Present(const TextScreen& screen) {
   last_screen_ = &screen;
+  skipping_frames_ = false;
   HandleSignals();
   if (tty_fd_ < 0) return;
+  // While the terminal has not taken the last frame whole, the next one waits: once it has,
+  // one frame brings it from what it then shows to the screen as it is by then.
+  SendUnsent();
+  if (!unsent_.empty()) {
+    frame_due_ = true;
+    return;
+  }
+  frame_due_ = false;
   WriteScreen(renderer_.Render(screen));
+}
+
+bool PosixTerminal::FrameOverdue() {
+  const Clock::time_point now = now_();
+  if (!skipping_frames_) {
+    skipping_frames_ = true;
+    skipping_since_ = now;
+    return false;
+  }
+  return now - skipping_since_ >= kFrameInterval;
+}
+
+void PosixTerminal::TerminalTookBytes() {
+  SendUnsent();
+  if (unsent_.empty() && frame_due_ && last_screen_ != nullptr) Present(*last_screen_);
 }
 
 void PosixTerminal::HandleSignals() {
@@ -192,12 +235,19 @@ void PosixTerminal::HandleSignals() {
     rows = size.ws_row;
   }
   renderer_.Invalidate(columns, rows);
-  if (last_screen_ != nullptr) WriteScreen(renderer_.Render(*last_screen_));
+  if (last_screen_ == nullptr) return;
+  if (unsent_.empty()) {
+    WriteScreen(renderer_.Render(*last_screen_));
+  } else {
+    frame_due_ = true;  // the whole screen once the terminal has taken what it was sent
+  }
 }
 
 void PosixTerminal::Fill(int timeout_ms) {
   if (tty_fd_ < 0 || keyboard_gone_) return;
-  pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {WakeDescriptor(), POLLIN, 0}};
+  // A frame the terminal has not taken whole is sent on as it takes bytes again.
+  const auto events = static_cast<short>(unsent_.empty() ? POLLIN : POLLIN | POLLOUT);
+  pollfd fds[2] = {{tty_fd_, events, 0}, {WakeDescriptor(), POLLIN, 0}};
   const nfds_t count = WakeDescriptor() >= 0 ? 2 : 1;
   const int ready = WaitForDescriptors(fds, count, timeout_ms);
   if (ready < 0) {
@@ -206,6 +256,7 @@ void PosixTerminal::Fill(int timeout_ms) {
     return;
   }
   if (count == 2 && (fds[1].revents & POLLIN) != 0) HandleSignals();
+  if ((fds[0].revents & POLLOUT) != 0) TerminalTookBytes();
   if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return;
   char buffer[4096];
   for (;;) {
@@ -350,7 +401,8 @@ std::optional<uint8_t> PosixTerminal::ReadInputByte() {
     // drawn again) or go away, which ends the run as it does at a wait for a key. It is read
     // only while its answers are expected, for them: its keys are not the program's input.
     const bool answers = tty_fd_ >= 0 && answers_.Expecting(now_());
-    const auto tty_events = static_cast<short>(answers ? POLLIN : 0);
+    const auto tty_events =
+        static_cast<short>((answers ? POLLIN : 0) | (unsent_.empty() ? 0 : POLLOUT));
     pollfd fds[3] = {
         {input_fd_, POLLIN, 0}, {tty_fd_, tty_events, 0}, {WakeDescriptor(), POLLIN, 0}};
     const int ready = WaitForDescriptors(fds, 3, answers ? answers_.LeftMs(now_()) : -1);
@@ -360,6 +412,7 @@ std::optional<uint8_t> PosixTerminal::ReadInputByte() {
     }
     if ((fds[2].revents & POLLIN) != 0) HandleSignals();
     if (answers && (fds[1].revents & POLLIN) != 0) TakeAnswersOnly();
+    if ((fds[1].revents & POLLOUT) != 0) TerminalTookBytes();
     // With no terminal at all (keyboard_gone_ from the start) only the input counts.
     if (tty_fd_ >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
       keyboard_gone_ = true;
@@ -395,7 +448,9 @@ void PosixTerminal::Restore(const TextScreen& screen) {
   last_screen_ = &screen;
   if (tty_fd_ >= 0 && raw_) {
     if (answers_.Expecting(now_())) AwaitAnswers();
-    const std::string last = renderer_.Finish(screen) + handover_.Restore();
+    // What the terminal has not taken of the last frame, then the end's frame planned from it.
+    const std::string last =
+        unsent_.substr(unsent_at_) + renderer_.Finish(screen) + handover_.Restore();
     WriteBytes(tty_fd_, last.data(), last.size(), WriteLimit::Within(kEndingWriteMs));
     finished_ = true;
   }

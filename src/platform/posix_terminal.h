@@ -41,6 +41,13 @@ struct TerminalDescriptors {
 
 class PosixTerminal : public Terminal {
  public:
+  /// How old the screen may become while frames are skipped for keys that wait: about one
+  /// display refresh and a half, far below the tenth of a second at which an echo feels late,
+  /// above the time a paste of a whole line takes to be read (so that it costs one frame), and
+  /// a little longer than the interval of a held key's repeat (25 to 33 per second), whose
+  /// steps then show without a frame each.
+  static constexpr std::chrono::milliseconds kFrameInterval{30};
+
   using Clock = std::chrono::steady_clock;
   /// The time now, for the timeout of an unfinished escape sequence and the wait for answers.
   using NowFunction = Clock::time_point (*)();
@@ -71,6 +78,7 @@ class PosixTerminal : public Terminal {
   int output_error() const;
 
   void Present(const TextScreen& screen) override;
+  bool FrameOverdue() override;
   bool KeystrokeWaiting() override;
   std::optional<Keystroke> ReadKeystroke() override;
   void AwaitInput() override;
@@ -101,7 +109,12 @@ class PosixTerminal : public Terminal {
   /// that the user's settings can be given back and no answer is left for the shell to read.
   void AwaitAnswers();
   void HandleSignals();
+  /// Sends bytes to the terminal: what it does not take at once is kept, in order, and sent
+  /// as it takes bytes again; the program goes on meanwhile.
   void WriteScreen(std::string_view bytes);
+  void SendUnsent();
+  /// The terminal can take bytes again: the rest of the frame, then the frame that waited.
+  void TerminalTookBytes();
 
   NowFunction now_;
   int tty_fd_ = -1;
@@ -120,6 +133,11 @@ class PosixTerminal : public Terminal {
   Renderer renderer_;
   TerminalKind kind_ = TerminalKind::kXterm;
   const TextScreen* last_screen_ = nullptr;
+  std::string unsent_;  // bytes for the terminal that it has not taken yet, from unsent_at_
+  size_t unsent_at_ = 0;
+  bool frame_due_ = false;        // a frame waits for the terminal to take the last one
+  bool skipping_frames_ = false;  // frames skipped for waiting input since skipping_since_
+  Clock::time_point skipping_since_{};
   Handover handover_;     // the set-up and the give-back, as far as answered
   AnswerWindow answers_;  // from the queries until the last answer or the deadline
 
