@@ -4,13 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <vector>
 
+#include "console/bit_cast.h"
 #include "console/number_format.h"
 
 namespace {
@@ -36,7 +36,7 @@ float CoordinateValue(std::mt19937& random, size_t kind) {
 float RandomFiniteValue(std::mt19937& random) {
   for (;;) {
     const uint32_t bits = static_cast<uint32_t>(random());
-    if ((bits & 0x7F800000) != 0x7F800000) return std::bit_cast<float>(bits);
+    if ((bits & 0x7F800000) != 0x7F800000) return talvexor::BitCast<float>(bits);
   }
 }
 

@@ -3,13 +3,14 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "console/bit_cast.h"
 
 namespace talvexor::bench {
 
@@ -38,7 +39,7 @@ struct TextSets {
       do {
         bits = static_cast<uint32_t>(random());
       } while ((bits & 0x7F800000) == 0x7F800000);
-      sets[kRandomBits].push_back(SevenDigits(std::bit_cast<float>(bits)));
+      sets[kRandomBits].push_back(SevenDigits(talvexor::BitCast<float>(bits)));
     }
   }
 };

@@ -3,7 +3,6 @@
 // And the scanner's fast route against its plain reading: the same result from every position.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "console/bit_cast.h"
 #include "console/extended.h"
 #include "console/number_scan.h"
 #include "console/number_scan_parts.h"
@@ -30,7 +30,7 @@ void Check(bool condition) {
 template <size_t N>
 void ParseAndCheck(std::string_view line) {
   std::array<float, N> values;
-  values.fill(std::bit_cast<float>(kUntouched));
+  values.fill(talvexor::BitCast<float>(kUntouched));
   std::array<float*, N> pointers;
   for (size_t i = 0; i < N; ++i) pointers[i] = &values[i];
 
@@ -41,12 +41,13 @@ void ParseAndCheck(std::string_view line) {
     if constexpr (N == 1) {
       const talvexor::ScanResult r = talvexor::ScanNumber(line, 0);
       const std::optional<float> single = talvexor::RoundToSingle(r.value);
-      Check(single && std::bit_cast<uint32_t>(*single) == std::bit_cast<uint32_t>(values[0]));
+      Check(single &&
+            talvexor::BitCast<uint32_t>(*single) == talvexor::BitCast<uint32_t>(values[0]));
     }
     // No number takes a comma into itself, so a valid line has exactly N - 1 of them.
     Check(static_cast<size_t>(std::count(line.begin(), line.end(), ',')) == N - 1);
   } else {
-    for (const float v : values) Check(std::bit_cast<uint32_t>(v) == kUntouched);
+    for (const float v : values) Check(talvexor::BitCast<uint32_t>(v) == kUntouched);
     const uint16_t error = talvexor::FaultError(fault);
     Check(error == 0 || error == 6 || error == 13);
   }
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(r.stop >= p && r.stop <= line.size());
     if (r.fault == talvexor::ScanFault::kNone) Check(std::isfinite(r.value));
     const talvexor::ScanResult plain = talvexor::scan::ScanNumberPlain(line, p);
-    Check(std::bit_cast<uint64_t>(r.value) == std::bit_cast<uint64_t>(plain.value) &&
+    Check(talvexor::BitCast<uint64_t>(r.value) == talvexor::BitCast<uint64_t>(plain.value) &&
           r.stop == plain.stop && r.integer == plain.integer && r.fault == plain.fault);
   }
   return 0;

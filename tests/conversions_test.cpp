@@ -2,12 +2,12 @@
 // bit pattern, and the result line byte for byte.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <regex>
 #include <string>
 
+#include "console/bit_cast.h"
 #include "converter/converter.h"
 #include "converter_run.h"
 
@@ -15,7 +15,7 @@ namespace talvexor {
 namespace {
 
 uint32_t Bits(float value) {
-  return std::bit_cast<uint32_t>(value);
+  return talvexor::BitCast<uint32_t>(value);
 }
 
 // The converter run up to the wait that the script cannot satisfy (the result hold).

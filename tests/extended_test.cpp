@@ -9,9 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <functional>
+
+#include "console/bit_cast.h"
 
 namespace talvexor {
 namespace {
@@ -22,10 +23,10 @@ using support::StoreDouble;
 using testing::operator""_x;
 
 uint32_t Bits(float value) {
-  return std::bit_cast<uint32_t>(value);
+  return talvexor::BitCast<uint32_t>(value);
 }
 uint64_t Bits(double value) {
-  return std::bit_cast<uint64_t>(value);
+  return talvexor::BitCast<uint64_t>(value);
 }
 
 TEST(StoreSingle, RoundsToNearestTiesToEven) {

@@ -2,12 +2,12 @@
 // and the rows they land on, and what reaches the caller's variables.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "console/bit_cast.h"
 #include "console/console.h"
 #include "console/keystroke.h"
 #include "converter/converter.h"
@@ -20,10 +20,10 @@ using testing::ConsoleFixture;
 
 constexpr std::string_view kF1Prompt = " Enter factional coordinate value : ";
 /// A value that no line gives, so that an unwritten variable shows.
-const float kUntouched = std::bit_cast<float>(uint32_t{0x7FC0BEEF});
+const float kUntouched = talvexor::BitCast<float>(uint32_t{0x7FC0BEEF});
 
 uint32_t Bits(float value) {
-  return std::bit_cast<uint32_t>(value);
+  return talvexor::BitCast<uint32_t>(value);
 }
 
 /// An 80-column row of the key panel as DrawKeyPanel leaves screen row `row` (15 to 23).

@@ -4,12 +4,12 @@
 // compares the two on every single.)
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "console/bit_cast.h"
 #include "console/number_format.h"
 #include "console/number_format_plain.h"
 
@@ -20,7 +20,7 @@ namespace {
 std::string FirstDifference(const std::vector<uint32_t>& magnitudes) {
   for (const uint32_t magnitude : magnitudes) {
     for (const uint32_t bits : {magnitude, magnitude | 0x80000000u}) {
-      const float value = std::bit_cast<float>(bits);
+      const float value = talvexor::BitCast<float>(bits);
       const NumberText fast = FormatNumber(value);
       const NumberText plain = FormatNumberPlain(value);
       if (fast.view() != plain.view() || fast.chars != plain.chars) {
@@ -44,7 +44,7 @@ TEST(NumberFormatSweep, AroundEveryPowerOfTen) {
   for (int power = -45; power <= 38; ++power) {
     // The single nearest 10^power, and nearest 10^power less half a unit of the 7th digit.
     for (const double target : {std::pow(10.0, power), std::pow(10.0, power) * (1 - 5e-8)}) {
-      const uint32_t bits = std::bit_cast<uint32_t>(static_cast<float>(target));
+      const uint32_t bits = talvexor::BitCast<uint32_t>(static_cast<float>(target));
       for (uint32_t d = 0; d < 64; ++d) {
         if (bits + d >= 32 && bits + d - 32 < 0x7F800000) magnitudes.push_back(bits + d - 32);
       }

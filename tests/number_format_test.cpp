@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/bit_cast.h"
 #include "console/extended.h"
 #include "fake_terminal.h"
 #include "machine/float_control.h"
@@ -19,7 +19,7 @@ namespace talvexor {
 namespace {
 
 float FromBits(uint32_t bits) {
-  return std::bit_cast<float>(bits);
+  return talvexor::BitCast<float>(bits);
 }
 
 std::string Text(float value) {
@@ -242,7 +242,7 @@ TEST(FormatNumber, ShowsTheDigitsOfRoundDigits) {
   for (uint32_t bits = 1; bits < 0x7F800000; bits += 32749) patterns.push_back(bits);
   for (int power = -45; power <= 38; ++power) {
     const float near = std::strtof(("1e" + std::to_string(power)).c_str(), nullptr);
-    const uint32_t bits = std::bit_cast<uint32_t>(near);
+    const uint32_t bits = talvexor::BitCast<uint32_t>(near);
     for (uint32_t d = 0; d < 16; ++d) {
       patterns.push_back(bits - 8 + d);
     }

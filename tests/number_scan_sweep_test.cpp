@@ -4,7 +4,6 @@
 // doubles) or declines one.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -12,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/bit_cast.h"
 #include "console/number_scan.h"
 #include "console/number_scan_parts.h"
 
@@ -25,7 +25,7 @@ std::string FirstDifference(const std::vector<std::string>& texts, size_t positi
     for (size_t p = 0; p <= positions && p <= text.size(); ++p) {
       const ScanResult fast = ScanNumber(text, p);
       const ScanResult plain = scan::ScanNumberPlain(text, p);
-      if (std::bit_cast<uint64_t>(fast.value) != std::bit_cast<uint64_t>(plain.value) ||
+      if (talvexor::BitCast<uint64_t>(fast.value) != talvexor::BitCast<uint64_t>(plain.value) ||
           fast.stop != plain.stop || fast.integer != plain.integer || fast.fault != plain.fault) {
         char report[200];
         std::snprintf(report, sizeof report,

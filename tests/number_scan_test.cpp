@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/bit_cast.h"
 #include "console/extended.h"
 #include "console/power_of_ten.h"
 #include "support/extended_reference.h"
@@ -35,12 +35,12 @@ const Outcome kOverflow{ScanFault::kOverflow, {}};
 const Outcome kTypeMismatch{ScanFault::kTypeMismatch, {}};
 
 Outcome Parse(std::string_view line, size_t n) {
-  std::vector<float> values(n, std::bit_cast<float>(kUntouched));
+  std::vector<float> values(n, talvexor::BitCast<float>(kUntouched));
   std::vector<float*> pointers;
   for (float& v : values) pointers.push_back(&v);
   Outcome outcome;
   outcome.fault = ParseFields(line, pointers);
-  for (const float v : values) outcome.bits.push_back(std::bit_cast<uint32_t>(v));
+  for (const float v : values) outcome.bits.push_back(talvexor::BitCast<uint32_t>(v));
   if (outcome.fault != ScanFault::kNone) {
     // A refused line writes no variable at all; report that as a broken outcome.
     for (const uint32_t b : outcome.bits) {
@@ -189,8 +189,8 @@ TEST(ScanNumberTest, ScalesInExtendedPrecision) {
     SCOPED_TRACE("line \"" + row.line + "\"");
     const ScanResult r = Scan(row.line);
     EXPECT_EQ(r.fault, ScanFault::kNone);
-    EXPECT_EQ(std::bit_cast<uint64_t>(r.value), row.bits);
-    EXPECT_EQ(std::bit_cast<uint64_t>(std::strtod(row.line.c_str(), nullptr)), row.nearest);
+    EXPECT_EQ(talvexor::BitCast<uint64_t>(r.value), row.bits);
+    EXPECT_EQ(talvexor::BitCast<uint64_t>(std::strtod(row.line.c_str(), nullptr)), row.nearest);
   }
 }
 
@@ -218,7 +218,7 @@ TEST(ScanNumberTest, ShortFractionsAndProductsMatchTheFullRule) {
     const ScanResult r = Scan(line);
     ASSERT_EQ(r.fault, ScanFault::kNone);
     const double expected = FullRule(digits, 0, exponent);
-    ASSERT_EQ(std::bit_cast<uint64_t>(r.value), std::bit_cast<uint64_t>(expected));
+    ASSERT_EQ(talvexor::BitCast<uint64_t>(r.value), talvexor::BitCast<uint64_t>(expected));
     if (r.value != std::strtod(line.c_str(), nullptr)) ++differences_from_nearest;
   }
   // Among them are values that the scaling does not round to the nearest double.
@@ -380,8 +380,8 @@ TEST(ScanNumberTest, DigitsBeyondEighteenAreDropped) {
   const std::string line = "16777217.00000000186264515";
   EXPECT_EQ(Describe(Parse(line, 1)), Describe(Values({0x4B800000})));  // 16777216
   // Rounded at the 18th digit, or read in full, it would be the next single up.
-  EXPECT_EQ(std::bit_cast<uint32_t>(std::strtof(line.c_str(), nullptr)), 0x4B800001u);
-  EXPECT_EQ(std::bit_cast<uint32_t>(std::strtof("16777217.0000000019", nullptr)), 0x4B800001u);
+  EXPECT_EQ(talvexor::BitCast<uint32_t>(std::strtof(line.c_str(), nullptr)), 0x4B800001u);
+  EXPECT_EQ(talvexor::BitCast<uint32_t>(std::strtof("16777217.0000000019", nullptr)), 0x4B800001u);
 
   // Dropped digits before the point still count for the magnitude.
   EXPECT_EQ(Describe(Parse("123456789012345678999999", 1)), Describe(Values({0x65D124D9})));

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "console/bit_cast.h"
 #include "console/extended.h"
 #include "support/extended_reference.h"
 
@@ -310,7 +310,7 @@ TEST(RoundMagnitudeToDouble, AgreesWithTheHardwareConversion) {
           ExtendedFromBits({significand, static_cast<uint16_t>(exponent + 16383)});
       const double hardware = static_cast<double>(value);
       const double rounded = RoundMagnitudeToDouble({significand, exponent});
-      ASSERT_EQ(std::bit_cast<uint64_t>(rounded), std::bit_cast<uint64_t>(hardware));
+      ASSERT_EQ(talvexor::BitCast<uint64_t>(rounded), talvexor::BitCast<uint64_t>(hardware));
     }
   }
 }

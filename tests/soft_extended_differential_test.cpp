@@ -6,7 +6,6 @@
 // unoptimized build (the sanitizer run) each class takes a sixteenth of the operands.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <string>
 #include <type_traits>
 
+#include "console/bit_cast.h"
 #include "console/extended.h"
 #include "console/power_of_ten.h"
 #include "console/soft_extended.h"
@@ -156,9 +156,9 @@ class Random {
   Fields Widened() {
     SoftExtended x;
     if ((Next() & 1) != 0) {
-      x = SoftExtended(std::bit_cast<float>(static_cast<uint32_t>(Next())));
+      x = SoftExtended(talvexor::BitCast<float>(static_cast<uint32_t>(Next())));
     } else {
-      x = SoftExtended(std::bit_cast<double>(Next()));
+      x = SoftExtended(talvexor::BitCast<double>(Next()));
     }
     return FieldsOf(x);
   }
@@ -417,8 +417,8 @@ TEST_F(X87, ToSingle) {
     Random r(seed++);
     for (uint64_t i = 0; i < kOperandsPerClass; ++i) {
       const Fields a = cls.make(r);
-      const uint32_t h = std::bit_cast<uint32_t>(static_cast<float>(Hard(a)));
-      const uint32_t s = std::bit_cast<uint32_t>(static_cast<float>(Soft(a)));
+      const uint32_t h = talvexor::BitCast<uint32_t>(static_cast<float>(Hard(a)));
+      const uint32_t s = talvexor::BitCast<uint32_t>(static_cast<float>(Soft(a)));
       tally.Check(h == s, cls.name, [&] {
         return Show(a) + ": x87 " + std::to_string(h) + ", software " + std::to_string(s);
       });
@@ -433,8 +433,8 @@ TEST_F(X87, ToDouble) {
     Random r(seed++);
     for (uint64_t i = 0; i < kOperandsPerClass; ++i) {
       const Fields a = cls.make(r);
-      const uint64_t h = std::bit_cast<uint64_t>(static_cast<double>(Hard(a)));
-      const uint64_t s = std::bit_cast<uint64_t>(static_cast<double>(Soft(a)));
+      const uint64_t h = talvexor::BitCast<uint64_t>(static_cast<double>(Hard(a)));
+      const uint64_t s = talvexor::BitCast<uint64_t>(static_cast<double>(Soft(a)));
       tally.Check(h == s, cls.name, [&] {
         return Show(a) + ": x87 " + std::to_string(h) + ", software " + std::to_string(s);
       });
@@ -447,10 +447,10 @@ TEST_F(X87, FromSingleDoubleAndIntegers) {
   Random r(800);
   for (uint64_t i = 0; i < 2 * kOperandsPerClass; ++i) {
     const uint64_t bits = r.Next();
-    const float f = std::bit_cast<float>(static_cast<uint32_t>(bits));
+    const float f = talvexor::BitCast<float>(static_cast<uint32_t>(bits));
     tally.Check(FieldsOf(static_cast<long double>(f)) == FieldsOf(SoftExtended(f)), "single",
                 [&] { return std::to_string(static_cast<uint32_t>(bits)); });
-    const double d = std::bit_cast<double>(bits);
+    const double d = talvexor::BitCast<double>(bits);
     tally.Check(FieldsOf(static_cast<long double>(d)) == FieldsOf(SoftExtended(d)), "double",
                 [&] { return std::to_string(bits); });
     const auto n = static_cast<int64_t>(bits) >> r.Between(0, 63);

@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "console/bit_cast.h"
 
 namespace talvexor {
 namespace {
@@ -186,19 +187,20 @@ TEST(SoftExtended, ConversionsToSingleAndDouble) {
        0x7FF8000020000000},  // a signalling NaN, quiet and cut to the target's payload
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(std::bit_cast<uint32_t>(static_cast<float>(c.value)), c.single) << Show(c.value);
-    EXPECT_EQ(std::bit_cast<uint64_t>(static_cast<double>(c.value)), c.dbl) << Show(c.value);
+    EXPECT_EQ(talvexor::BitCast<uint32_t>(static_cast<float>(c.value)), c.single) << Show(c.value);
+    EXPECT_EQ(talvexor::BitCast<uint64_t>(static_cast<double>(c.value)), c.dbl) << Show(c.value);
   }
 }
 
 TEST(SoftExtended, ExactConversionsFromSingleDoubleAndIntegers) {
   EXPECT_EQ(Show(SoftExtended(0.1f)), Show(X(kOne - 4, 0xCCCCCD0000000000)));
   EXPECT_EQ(Show(SoftExtended(0.1)), Show(X(kOne - 4, 0xCCCCCCCCCCCCD000)));
-  EXPECT_EQ(Show(SoftExtended(std::bit_cast<float>(0x80000001u))),
+  EXPECT_EQ(Show(SoftExtended(talvexor::BitCast<float>(0x80000001u))),
             Show(X(0x8000 | (kOne - 149), kLead)));
-  EXPECT_EQ(Show(SoftExtended(std::bit_cast<double>(uint64_t{1}))), Show(X(kOne - 1074, kLead)));
+  EXPECT_EQ(Show(SoftExtended(talvexor::BitCast<double>(uint64_t{1}))),
+            Show(X(kOne - 1074, kLead)));
   EXPECT_EQ(Show(SoftExtended(-0.0)), Show(X(0x8000, 0)));
-  EXPECT_EQ(Show(SoftExtended(std::bit_cast<float>(0x7F800001u))),
+  EXPECT_EQ(Show(SoftExtended(talvexor::BitCast<float>(0x7F800001u))),
             Show(X(0x7FFF, 0xC000010000000000)));
   EXPECT_EQ(Show(SoftExtended(INT64_MIN)), Show(X(0x8000 | (kOne + 63), kLead)));
   EXPECT_EQ(Show(SoftExtended(INT64_MAX)), Show(X(kOne + 62, ~uint64_t{0} - 1)));

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/bit_cast.h"
 #include "console/number_format.h"
 #include "console/number_format_plain.h"
 
@@ -402,9 +403,9 @@ void CheckPositive(uint32_t bits, std::string_view text, Tally& t) {
 
 void CheckRange(uint32_t first, uint32_t last, Tally& t) {
   for (uint32_t bits = first;; ++bits) {
-    const talvexor::NumberText positive = talvexor::FormatNumber(std::bit_cast<float>(bits));
+    const talvexor::NumberText positive = talvexor::FormatNumber(talvexor::BitCast<float>(bits));
     const talvexor::NumberText negative =
-        talvexor::FormatNumber(std::bit_cast<float>(bits | 0x80000000u));
+        talvexor::FormatNumber(talvexor::BitCast<float>(bits | 0x80000000u));
     t.formatted += 2;
     CheckPositive(bits, positive.view(), t);
     const std::string_view p = positive.view();
@@ -417,7 +418,8 @@ void CheckRange(uint32_t first, uint32_t last, Tally& t) {
       t.Fault(bits | 0x80000000u, n, "not the positive text with a minus sign");
     }
     for (const uint32_t pattern : {bits, bits | 0x80000000u}) {
-      const talvexor::NumberText plain = talvexor::FormatNumberPlain(std::bit_cast<float>(pattern));
+      const talvexor::NumberText plain =
+          talvexor::FormatNumberPlain(talvexor::BitCast<float>(pattern));
       const std::string_view shown = pattern == bits ? p : n;
       if (plain.view() != shown) {
         ++t.plain_faults;

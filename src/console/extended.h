@@ -3,12 +3,12 @@
 // single precision only when it is stored.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
 
+#include "console/bit_cast.h"
 #include "console/messages.h"
 #include "console/soft_extended.h"
 
@@ -85,7 +85,7 @@ constexpr Extended ExtendedFromBits(ExtendedBits bits) {
     uint16_t padding[(sizeof(Extended) - 10) / 2];
   };
   static_assert(sizeof(Layout) == sizeof(Extended));
-  return std::bit_cast<Extended>(Layout{bits.significand, bits.sign_exponent, {}});
+  return BitCast<Extended>(Layout{bits.significand, bits.sign_exponent, {}});
 #else
   return SoftExtended::FromFields(bits.significand, bits.sign_exponent);
 #endif

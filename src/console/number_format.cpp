@@ -3,10 +3,10 @@
 // FormatNumber itself makes the same texts by a faster route (number_format_fast.cpp).
 #include "console/number_format.h"
 
-#include <bit>
 #include <cstring>
 #include <string>
 
+#include "console/bit_cast.h"
 #include "console/number_digits.h"
 #include "console/number_format_plain.h"
 
@@ -19,7 +19,7 @@ using digits::SixteenDigits;
 
 DecimalDigits ToDecimalDigits(float value) {
   DecimalDigits d;
-  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  const uint32_t bits = BitCast<uint32_t>(value);
   const uint32_t magnitude_bits = bits & 0x7FFFFFFF;
   if (magnitude_bits == 0) {
     d.sign = ' ';  // negative zero displays like zero

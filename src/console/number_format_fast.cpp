@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "console/bit_cast.h"
 #include "console/number_digits.h"
 #include "console/number_format.h"
 
@@ -34,7 +35,7 @@ constexpr auto kExponentTexts = [] {
 }  // namespace
 
 NumberText FormatNumber(float value) {
-  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  const uint32_t bits = BitCast<uint32_t>(value);
   const uint32_t magnitude_bits = bits & 0x7FFFFFFF;
   // The rounded digits as eight characters, '0' after the last, the first digit in the lowest
   // byte: the zeros that plain form writes after the digits come with them, and each piece of

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 
+#include "console/bit_cast.h"
 #include "console/number_scan.h"
 #include "console/number_scan_parts.h"
 #include "console/power_of_ten.h"
@@ -87,7 +88,7 @@ constexpr std::array<double, kMantissaDigits + 1> kDoublePowersOfTen = [] {
 inline double QuotientWhenCertain(uint64_t digits, int k) {
   const double q = static_cast<double>(static_cast<int64_t>(digits)) /
                    kDoublePowersOfTen[static_cast<size_t>(k)];
-  const auto bits = std::bit_cast<uint64_t>(q);
+  const auto bits = BitCast<uint64_t>(q);
   constexpr uint64_t kLeadingBit = uint64_t{1} << 52;
   const uint64_t significand = (bits & (kLeadingBit - 1)) | kLeadingBit;
   if (significand == kLeadingBit) return 0;
@@ -113,7 +114,7 @@ inline double QuotientWhenCertain(uint64_t digits, int k) {
 inline double ProductWhenCertain(uint64_t digits, int s) {
   const double q = static_cast<double>(static_cast<int64_t>(digits)) *
                    kDoublePowersOfTen[static_cast<size_t>(s)];
-  const auto bits = std::bit_cast<uint64_t>(q);
+  const auto bits = BitCast<uint64_t>(q);
   constexpr uint64_t kLeadingBit = uint64_t{1} << 52;
   const uint64_t significand = (bits & (kLeadingBit - 1)) | kLeadingBit;
   if (significand == kLeadingBit) return 0;

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <limits>
 
+#include "console/bit_cast.h"
 #include "console/extended.h"
 #include "console/round_to_nearest.h"
 
@@ -115,7 +115,7 @@ inline double RoundMagnitudeToDouble(ExtendedMagnitude x) {
     const uint64_t q = x.significand >> 11;
     const uint64_t up = uint64_t{RoundsUpToNearestEven(x.significand << 53, q)};
     // Past the largest double the bits are those of the infinity already.
-    return std::bit_cast<double>((static_cast<uint64_t>(x.exponent + 1022) << 52) + q + up);
+    return BitCast<double>((static_cast<uint64_t>(x.exponent + 1022) << 52) + q + up);
   }
   // Below 2^-1022 the last place stays 2^-1074: more low bits go. A q that rounds up to 2^52
   // is the smallest normal double's bit pattern.
@@ -123,8 +123,7 @@ inline double RoundMagnitudeToDouble(ExtendedMagnitude x) {
   if (shift > 64) return 0.0;
   if (shift == 64) return x.significand > (uint64_t{1} << 63) ? 0x1p-1074 : 0.0;
   const uint64_t q = x.significand >> shift;
-  return std::bit_cast<double>(q +
-                               uint64_t{RoundsUpToNearestEven(x.significand << (64 - shift), q)});
+  return BitCast<double>(q + uint64_t{RoundsUpToNearestEven(x.significand << (64 - shift), q)});
 }
 
 }  // namespace talvexor

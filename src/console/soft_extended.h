@@ -15,6 +15,7 @@
 #include <concepts>
 #include <cstdint>
 
+#include "console/bit_cast.h"
 #include "console/round_to_nearest.h"
 
 namespace talvexor {
@@ -34,9 +35,9 @@ class SoftExtended {
 
   /// Exact widenings.
   constexpr SoftExtended(float value)  // NOLINT: widening, as the language's own types do
-      : SoftExtended(FromBinary(std::bit_cast<uint32_t>(value), 23, 8)) {}
+      : SoftExtended(FromBinary(BitCast<uint32_t>(value), 23, 8)) {}
   constexpr SoftExtended(double value)  // NOLINT
-      : SoftExtended(FromBinary(std::bit_cast<uint64_t>(value), 52, 11)) {}
+      : SoftExtended(FromBinary(BitCast<uint64_t>(value), 52, 11)) {}
   template <std::signed_integral T>
   constexpr SoftExtended(T value)  // NOLINT
       : SoftExtended(FromInteger(value < 0, value < 0 ? uint64_t{0} - static_cast<uint64_t>(value)
@@ -58,9 +59,9 @@ class SoftExtended {
   /// Rounded to nearest, ties to even; beyond the largest finite value the infinity; a NaN
   /// keeps its sign and the top bits of its payload and becomes quiet.
   explicit constexpr operator float() const {
-    return std::bit_cast<float>(static_cast<uint32_t>(ToBinary(23, 8)));
+    return BitCast<float>(static_cast<uint32_t>(ToBinary(23, 8)));
   }
-  explicit constexpr operator double() const { return std::bit_cast<double>(ToBinary(52, 11)); }
+  explicit constexpr operator double() const { return BitCast<double>(ToBinary(52, 11)); }
   /// Toward zero; a NaN, an infinity or a value beyond the range gives -2^63 (the x87
   /// integer indefinite).
   explicit constexpr operator int64_t() const;
