@@ -21,7 +21,8 @@ PACKAGE_DIR ?= build-package
 AARCH64_BUILD ?= build-aarch64
 WEB_SITE ?= build-web/site
 
-.PHONY: all build program run test unit tidy test-terminals bench exhaustive windows windows-test package package-test clean
+.PHONY: all build program run test unit tidy test-terminals bench exhaustive windows windows-test \
+	web web-test package package-test clean
 
 all: build
 
@@ -89,6 +90,24 @@ windows-test: program
 	$(WINE_ENV) cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	cd $(WINDOWS_BUILD) && $(WINE_ENV) ctest --output-on-failure --no-tests=error -j $(JOBS)
 
+# The browser build, with Emscripten: $(WEB_BUILD)/site is the whole site, for any static server.
+WEB_BUILD ?= build-web
+WEB_CONFIGURE = cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/emscripten.cmake -DTALVEXOR_BENCH=OFF \
+	-DTALVEXOR_HOST_PROGRAM=$(abspath $(BUILD))/talvexor $(CMAKE_FLAGS)
+
+web:
+	@tools/install-deps web
+	$(WEB_CONFIGURE)
+	cmake --build $(WEB_BUILD) -j $(JOBS) --target web_site
+
+# The unit tests under node, and the page in headless Chromium beside the host program in tmux.
+web-test: program
+	@tools/install-deps web
+	$(WEB_CONFIGURE)
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+	cd $(WEB_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
 package:
 	@tools/install-deps package aarch64 windows
 	site=""; if grep -q '^web:' Makefile; then $(MAKE) web && site=$(WEB_SITE); fi; \
@@ -103,4 +122,4 @@ package-test: package
 		$(abspath $(WINDOWS_BUILD))/wineprefix
 
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD) $(PACKAGE_DIR)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WEB_BUILD) $(PACKAGE_DIR)
