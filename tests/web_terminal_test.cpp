@@ -76,8 +76,6 @@ Keystroke Decoded(std::string_view bytes) {
   return DecodeKey(bytes, true, KeyDecoderOptions{}).keystroke;
 }
 
-constexpr Keystroke kBreak{0, 0};
-
 struct InputCase {
   const char* name;
   std::vector<Arrival> script;
@@ -124,11 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"WholeSequenceTakesNoTimeout", {{7, "\x1b[A"}}, {Decoded("\x1b[A")}, {-1}},
         InputCase{"BreakAfterTheKeysTypedBeforeIt",
                   {{0, "ab"}, {0, "", true}, {0, "c"}},
-                  {Decoded("a"), Decoded("b"), kBreak, Decoded("c")},
+                  {Decoded("a"), Decoded("b"), kCtrlBreak, Decoded("c")},
                   {}},
         InputCase{"BreakResolvesAnUnfinishedSequenceFirst",
                   {{0, "\x1b"}, {3, "", true}},
-                  {Decoded("\x1b"), kBreak},
+                  {Decoded("\x1b"), kCtrlBreak},
                   {25}}),
     [](const testing::TestParamInfo<InputCase>& info) { return info.param.name; });
 

@@ -92,7 +92,7 @@ void WebTerminal::Take() {
       // A break arrives after the keys typed before it, an unfinished sequence resolved as
       // its timeout would.
       Decode(true);
-      keystrokes_.push_back(Keystroke{0, 0});  // what Ctrl+Break leaves in the keyboard's buffer
+      keystrokes_.push_back(kCtrlBreak);
     } else if (pending_.size() > before) {
       last_byte_time_ = page_.Now();
     }
