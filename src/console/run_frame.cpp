@@ -67,7 +67,7 @@ void RunFrame::TerminateProgram() {
     terminated_ = true;
     if (error_code_ < message::kRequiresVersion) {
       if (error_code_ != 0) HoldPrompt();
-      // Hand the display back: row R blank, the cursor shown where the console's cursor is.
+      // Hand the display back: the bottom row blank, the cursor shown where the console's is.
       screen_.BlankBottomRow();
       if (screen_.pending_wrap()) screen_.PlaceCursor(screen_.cursor_row(), screen_.width());
       terminal_.Restore(screen_);
@@ -118,8 +118,8 @@ void RunFrame::WriteMessage(uint16_t code) {
 }
 
 // Output of the operating system, not of the console writer: to standard output when it is
-// redirected, otherwise onto the screen at the screen cursor, wrapping at once after column W
-// and scrolling the whole screen below row R.
+// redirected, otherwise onto the screen at the screen cursor, wrapping at once after the last
+// column, and scrolling the whole screen up when it passes the bottom row.
 void RunFrame::WriteReportBytes(std::string_view bytes) {
   if (terminal_.output_redirected()) {
     terminal_.WriteOutput(bytes);

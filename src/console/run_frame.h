@@ -35,7 +35,7 @@ class RunFrame {
   /// fault that escapes it becomes a fatal error. Returns the exit status once the end sequence
   /// is done, whether the routine returned or the run ended inside it.
   int Run(const std::function<void()>& main_routine);
-  /// ErrorCode := 0, then the end sequence.
+  /// The normal end: the error code cleared, then the end sequence.
   [[noreturn]] void EndProgram();
   /// The end sequence: the hold prompt after an error, the display handed back, exit status 0.
   [[noreturn]] void TerminateProgram();
