@@ -125,7 +125,7 @@ void InstallSignalHandlers(const GiveBack& give_back) {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnEndingSignal;
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = static_cast<int>(SA_RESETHAND);
   for (const int stop : kStopSignals) sigaddset(&action.sa_mask, stop);
   for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
     sigaction(kEndingSignals[i], nullptr, &g_previous_ending[i]);

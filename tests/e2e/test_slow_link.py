@@ -98,6 +98,28 @@ def test_sighup_while_the_terminal_takes_nothing(binary):
     check_signal_while_the_terminal_takes_nothing(binary, signal.SIGHUP)
 
 
+def test_the_end_while_the_terminal_takes_nothing(binary):
+    # F3 and a key reach the program; its last frame and give-back cannot: the end waits for
+    # them a bounded time, then gives the modes back all the same.
+    with Session(binary, link=[]) as s:
+        s.wait_for_menu()
+        pid = s.program_pid()
+        s.link_command(pause=True)
+        resize_many(s, 16)
+        s.keys("F3")
+        time.sleep(0.5)
+        s.keys("x")
+        deadline = time.time() + 10
+        while program_alive(pid) and time.time() < deadline:
+            time.sleep(0.05)
+        ended = not program_alive(pid)
+        s.link_command(pause=False)
+        expect(ended, "the run ends while the terminal takes nothing")
+        report = s.link_report()
+        expect(report["status"] == 0, f"a normal end: {report['status']}")
+        expect(report["after"] == report["before"], "the terminal's modes are given back")
+
+
 def test_typing_and_resizes_at_9600_baud(binary):
     text = "1234567890" * 4
     with Session(binary, link=["--baud", "9600"]) as s:
@@ -142,6 +164,7 @@ if __name__ == "__main__":
         test_a_stopped_reader_and_resizes_end_with_the_screen_whole,
         test_sigterm_while_the_terminal_takes_nothing,
         test_sighup_while_the_terminal_takes_nothing,
+        test_the_end_while_the_terminal_takes_nothing,
         test_typing_and_resizes_at_9600_baud,
         test_endless_redirected_input_shows_the_menu,
     ])
