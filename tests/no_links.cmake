@@ -1,0 +1,21 @@
+# Fails when the folder ROOT, or anything in it, is a symbolic link, naming each one; fails too
+# when ROOT holds no header at all (a root never made would otherwise pass).
+cmake_minimum_required(VERSION 3.20)  # the policies under which a glob does not follow links
+file(GLOB_RECURSE entries LIST_DIRECTORIES true ${ROOT}/*)
+set(links)
+set(headers 0)
+foreach(entry ${ROOT} ${entries})
+  if(IS_SYMLINK ${entry})
+    list(APPEND links ${entry})
+  elseif(entry MATCHES "\\.h$")
+    math(EXPR headers "${headers} + 1")
+  endif()
+endforeach()
+if(links)
+  list(JOIN links "\n  " shown)
+  message(FATAL_ERROR "symbolic links in the layers' include roots:\n  ${shown}")
+endif()
+if(headers EQUAL 0)
+  message(FATAL_ERROR "no header in the layers' include roots at ${ROOT}")
+endif()
+message(STATUS "${headers} forwarding headers, no link")
