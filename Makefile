@@ -15,11 +15,10 @@ WINE_ENV = env WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all 
 	WINEDLLOVERRIDES=mscoree,mshtml=
 
 # The packages of the version: Debian (amd64, arm64 from the cross build), the Windows zip, the
-# web page's zip when there is a web page, the source from git, SHA256SUMS. The build folders
+# web page's zip, the source from git, SHA256SUMS. The build folders
 # of the tests are reused where they exist.
 PACKAGE_DIR ?= build-package
 AARCH64_BUILD ?= build-aarch64
-WEB_SITE ?= build-web/site
 
 .PHONY: all build program run test unit tidy test-terminals bench exhaustive windows windows-test \
 	web web-test package package-test clean
@@ -108,11 +107,10 @@ web-test: program
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 	cd $(WEB_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-package:
+package: web
 	@tools/install-deps package aarch64 windows
-	site=""; if grep -q '^web:' Makefile; then $(MAKE) web && site=$(WEB_SITE); fi; \
 	JOBS=$(JOBS) packaging/make-packages $(PACKAGE_DIR) $(BUILD) $(AARCH64_BUILD) \
-		$(WINDOWS_BUILD) $$site
+		$(WINDOWS_BUILD) $(WEB_BUILD)/site
 
 # The packages installed and run as their users do: the Debian one in a fresh minimal Debian
 # root (made once, kept in $(PACKAGE_DIR)/root-cache), the arm64 one under qemu, the Windows
