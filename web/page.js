@@ -29,7 +29,6 @@
     scrollback: 0,
     theme: { ...kPalette, background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa' },
   });
-  terminal.open(document.getElementById('screen'));
 
   const encoder = new TextEncoder();
   const endBox = document.getElementById('end');
@@ -77,7 +76,7 @@
 
   function start() {
     endBox.hidden = true;
-    terminal.reset();
+    if (run !== null) terminal.reset();
     const current = { queue: [], wake: null, ended: false, firstFrame: true };
     run = current;
     let resolveExited;
@@ -158,5 +157,9 @@
     terminal.focus();
   }
 
+  // The program's .wasm is fetched and compiled while the terminal is laid out: the run starts
+  // first, and the program's first call on the page comes once both are done.
   start();
+  terminal.open(document.getElementById('screen'));
+  terminal.focus();
 })();
