@@ -2,6 +2,7 @@
 // page's keyboard, on its buttons and pasted, its end and a new run, the idle waits, and the
 // same keys' last screen beside the host program's in tmux.
 import assert from 'node:assert/strict';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { launchBrowser, readScreen, serveSite } from './site.mjs';
@@ -36,6 +37,13 @@ const KEY_LINE = Array.from({ length: 10 }, (_, i) => String(i + 1).padEnd(8)).j
 
 let server;
 let browser;
+
+/// With TALVEXOR_SHOTS set to a folder, the page's screenshots at the menu, an F1 result and the
+/// break are kept there, to be looked at beside the program in a terminal.
+async function keepShot(page, name) {
+  const folder = process.env.TALVEXOR_SHOTS;
+  if (folder) await page.screenshot({ path: join(folder, `web-${name}.png`) });
+}
 
 before(async () => {
   server = await serveSite();
@@ -161,6 +169,7 @@ describe('the page', () => {
       const origin = new URL(server.url).origin;
       assert.deepEqual(page.talvexorRequests.filter((url) => !url.startsWith(origin)), []);
       assert.deepEqual(page.talvexorErrors, []);
+      await keepShot(page, 'menu');
       await page.close();
     });
 
@@ -171,6 +180,7 @@ describe('the page', () => {
     await page.keyboard.press('Enter');
     let screen = await waitForRow(page, 20, F1_RESULT, 8);
     assert.equal(screen.rows[16].slice(7, 53), F1_PROMPT + '32.50834');
+    await keepShot(page, 'f1-result');
     await page.keyboard.press('x');
     await waitForRow(page, 15, ' '.repeat(80));
     await page.keyboard.press('F2');
@@ -225,6 +235,7 @@ describe('the page', () => {
     await page.keyboard.press('Control+c');
     await waitForRow(page, 17, F1_PROMPT + '123*Break*', 8);
     await waitForRow(page, 18, HOLD_PROMPT);
+    await keepShot(page, 'break');
     await page.keyboard.press('a');
     assert.equal(await exitStatus(page), 0);
     const screen = await readScreen(page);
