@@ -21,7 +21,7 @@ PACKAGE_DIR ?= build-package
 AARCH64_BUILD ?= build-aarch64
 
 .PHONY: all build program run test unit tidy test-terminals bench exhaustive windows windows-test \
-	web web-test package package-test clean
+	web web-test web-bench package package-test clean
 
 all: build
 
@@ -106,6 +106,10 @@ web-test: program
 	$(WEB_CONFIGURE)
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 	cd $(WEB_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# The browser build's figures: sizes, first frame, key to echo, wake-ups while idle.
+web-bench: web
+	node bench/web_page.mjs $(WEB_BUILD)/site
 
 package: web
 	@tools/install-deps package aarch64 windows
