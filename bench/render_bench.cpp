@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -200,7 +201,14 @@ class RenderingTerminal : public testing::FakeTerminal {
 /// prompt over the key panel, taken by the line editor, and every frame made on the way
 /// rendered, up to the frame of the next wait; on a W by R screen (the first two arguments).
 /// With the third argument 1 the same 255 characters are typed one by one, each after the
-/// frame of the one before.
+/// frame of the one before; `per_key` is then the time of one key and its frame. Making the
+/// screen and the terminal, and taking them down, are not timed.
+struct PasteRun {
+  PasteRun(int width, int height) : console(terminal, TextScreen(width, height)) {}
+  RenderingTerminal terminal;
+  Console console;
+};
+
 void BM_PasteProcessing(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
@@ -210,10 +218,13 @@ void BM_PasteProcessing(benchmark::State& state) {
   while (text.size() < 255) text += digits[text.size() % digits.size()];
   int64_t frames = 0;
   int64_t bytes = 0;
+  std::unique_ptr<PasteRun> run;
   for (auto _ : state) {
     state.PauseTiming();
-    RenderingTerminal terminal;
-    Console console(terminal, TextScreen(width, height));
+    run.reset();
+    run = std::make_unique<PasteRun>(width, height);
+    RenderingTerminal& terminal = run->terminal;
+    Console& console = run->console;
     ShowMainMenu(console);
     DrawKeyPanel(console);
     console.SetCursor(17, 8);
@@ -232,16 +243,26 @@ void BM_PasteProcessing(benchmark::State& state) {
     frames = terminal.frames;
     bytes = terminal.bytes;
   }
+  run.reset();  // after the timed loop
   state.counters["frames"] = static_cast<double>(frames);
   state.counters["bytes"] = static_cast<double>(bytes);
+  if (typed_slowly) {
+    state.counters["per_key"] = benchmark::Counter(
+        static_cast<double>(text.size() + 1),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  }
   state.SetLabel(std::to_string(width) + "x" + std::to_string(height) +
                  (typed_slowly ? " typed" : " pasted"));
 }
+// A fixed count of runs: making and taking down a large screen, which is not timed, takes
+// far longer than the run itself.
 BENCHMARK(BM_PasteProcessing)
     ->Args({80, 25, 0})
     ->Args({200, 60, 0})
     ->Args({80, 25, 1})
-    ->Args({200, 60, 1});
+    ->Args({200, 60, 1})
+    ->Args({2048, 1024, 1})
+    ->Iterations(200);
 
 /// The shortest absolute cursor move to (row, column).
 size_t AbsoluteMoveBytes(int row, int column) {

@@ -8,8 +8,41 @@ TextScreen::TextScreen(int width, int height)
     : width_(std::clamp(width, 1, kMaxScreenColumns)),
       height_(std::clamp(height, 2, kMaxScreenRows)),
       cells_(static_cast<size_t>(width_) * static_cast<size_t>(height_)),
-      row_stamps_(static_cast<size_t>(height_)) {
+      row_changes_(static_cast<size_t>(height_)) {
   TouchRows(1, height_);
+}
+
+void ChangeLog::Add(uint64_t mark, int first, int last) {
+  const auto from = static_cast<uint16_t>(first);
+  const auto to = static_cast<uint16_t>(last);
+  if (count_ > 0 && !newest_given_out_) {
+    // A change next to the last one extends it: a run of cells written one after the other is
+    // one change. (Extending one whose mark was given out would be sound, only coarser.)
+    Change& newest = changes_[count_ - 1];
+    if (first <= newest.last + 1 && last + 1 >= newest.first) {
+      newest = Change{mark, std::min(newest.first, from), std::max(newest.last, to)};
+      return;
+    }
+  }
+  if (count_ == kKept) {
+    // The two oldest become one, with the later mark: whoever has seen only the first of them
+    // is given both.
+    changes_[1] = Change{changes_[1].mark, std::min(changes_[0].first, changes_[1].first),
+                         std::max(changes_[0].last, changes_[1].last)};
+    std::copy(changes_.begin() + 1, changes_.end(), changes_.begin());
+    --count_;
+  }
+  changes_[count_++] = Change{mark, from, to};
+  newest_given_out_ = false;
+}
+
+Span ChangeLog::Since(uint64_t mark) const {
+  Span span{0x10000, 0};
+  for (int i = count_ - 1; i >= 0 && changes_[static_cast<size_t>(i)].mark > mark; --i) {
+    span.first = std::min<int>(span.first, changes_[static_cast<size_t>(i)].first);
+    span.last = std::max<int>(span.last, changes_[static_cast<size_t>(i)].last);
+  }
+  return span;
 }
 
 uint64_t TextScreen::NextStamp() {
@@ -18,9 +51,18 @@ uint64_t TextScreen::NextStamp() {
   return ++last;
 }
 
+void TextScreen::Touch(int row, int first_column, int last_column) {
+  const uint64_t stamp = NextStamp();
+  row_changes_[static_cast<size_t>(row - 1)].Add(stamp, first_column, last_column);
+  screen_changes_.Add(stamp, row, row);
+}
+
 void TextScreen::TouchRows(int first, int last) {
   const uint64_t stamp = NextStamp();
-  for (int row = first; row <= last; ++row) row_stamps_[static_cast<size_t>(row - 1)] = stamp;
+  for (int row = first; row <= last; ++row) {
+    row_changes_[static_cast<size_t>(row - 1)].Add(stamp, 1, width_);
+  }
+  screen_changes_.Add(stamp, first, last);
 }
 
 void TextScreen::PlaceCursor(int row, int column) {
@@ -29,7 +71,7 @@ void TextScreen::PlaceCursor(int row, int column) {
 }
 
 void TextScreen::BlankRow(int row) {
-  Touch(row);
+  Touch(row, 1, width_);
   std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(Index(row, 1)), width_, Cell{});
 }
 

@@ -2,6 +2,7 @@
 // scrolling viewport and the key line. A plain value with no knowledge of any terminal.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +46,40 @@ constexpr bool ItemFits(size_t n, int width, int column) {
   return n < 256 && static_cast<long>(n) <= width - (column - 1);
 }
 
+/// A range of columns (or rows), counted from 1; empty when first > last.
+struct Span {
+  int first = 1;
+  int last = 0;
+  bool empty() const { return first > last; }
+};
+
+/// The recent changes of a line of cells (one row's columns, or the screen's rows), each a
+/// span and the mark it was made at. A few are kept apart and older ones merged, so that the
+/// changes after any mark always lie in what Since gives, and exactly so while they are few.
+class ChangeLog {
+ public:
+  void Add(uint64_t mark, int first, int last);
+  /// The smallest span that holds every change made after `mark`.
+  Span Since(uint64_t mark) const;
+  /// The mark of the last change; 0 before the first. A mark given out here stays that
+  /// change's: later changes go into changes of their own.
+  uint64_t latest() const {
+    newest_given_out_ = true;
+    return count_ == 0 ? 0 : changes_[count_ - 1].mark;
+  }
+
+ private:
+  struct Change {
+    uint64_t mark;
+    uint16_t first;
+    uint16_t last;
+  };
+  static constexpr uint8_t kKept = 4;
+  std::array<Change, kKept> changes_{};
+  uint8_t count_ = 0;
+  mutable bool newest_given_out_ = false;
+};
+
 /// How the cursor is shown: hidden, or one of the two shapes of line input.
 enum class CursorShape : uint8_t { kHidden, kUnderline, kLowerHalf };
 
@@ -60,17 +95,29 @@ class TextScreen {
   int viewport_bottom() const { return height_ - 1; }
 
   const Cell& at(int row, int column) const { return cells_[Index(row, column)]; }
-  /// A cell to change: its row counts as changed now, so a reference is good until the next
-  /// frame only.
+  /// A cell to change: it counts as changed now, so a reference is good until the next frame
+  /// only.
   Cell& at(int row, int column) {
-    Touch(row);
+    Touch(row, column, column);
     return cells_[Index(row, column)];
   }
 
   /// A mark of the row's last change: equal marks mean no cell of the row has changed in
   /// between. Marks are unique across every screen model, so that a frame compared with a copy
   /// or with another model sees every row that may differ.
-  uint64_t row_stamp(int row) const { return row_stamps_[static_cast<size_t>(row - 1)]; }
+  uint64_t row_stamp(int row) const { return row_changes_[static_cast<size_t>(row - 1)].latest(); }
+  /// The mark of the last change of any row.
+  uint64_t stamp() const { return screen_changes_.latest(); }
+  /// Which model the marks belong to: every model, and every copy of one, has its own. Within
+  /// one model the spans below hold every change after a mark the model gave out; a copy,
+  /// changed apart from its original, is another model.
+  uint64_t identity() const { return identity_.value; }
+  /// The rows changed after the model's `mark`, and the columns of `row` changed after the
+  /// row's `mark`.
+  Span RowsChangedSince(uint64_t mark) const { return screen_changes_.Since(mark); }
+  Span ColumnsChangedSince(int row, uint64_t mark) const {
+    return row_changes_[static_cast<size_t>(row - 1)].Since(mark);
+  }
 
   int cursor_row() const { return row_; }
   int cursor_column() const { return column_; }
@@ -128,14 +175,27 @@ class TextScreen {
            static_cast<size_t>(column - 1);
   }
   void BlankRow(int row);
-  void Touch(int row) { row_stamps_[static_cast<size_t>(row - 1)] = NextStamp(); }
+  void Touch(int row, int first_column, int last_column);
   void TouchRows(int first, int last);
   static uint64_t NextStamp();
+
+  /// A new value for every model and every copy.
+  struct Identity {
+    uint64_t value = NextStamp();
+    Identity() = default;
+    Identity(const Identity&) : value(NextStamp()) {}
+    Identity& operator=(const Identity&) {
+      value = NextStamp();
+      return *this;
+    }
+  };
 
   int width_;
   int height_;
   std::vector<Cell> cells_;
-  std::vector<uint64_t> row_stamps_;
+  std::vector<ChangeLog> row_changes_;  // the columns of each row's changes
+  ChangeLog screen_changes_;            // the rows of every change
+  Identity identity_;
   int row_ = 1;
   int column_ = 1;
   CursorShape shape_ = CursorShape::kHidden;

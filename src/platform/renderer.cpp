@@ -176,19 +176,18 @@ std::string Renderer::Frame(const TextScreen& screen, bool finishing) {
                   options_.background_erase ? kBlank : kTerminalBlank);
     shown_width_ = width;
     shown_height_ = height;
-    shown_stamps_.assign(static_cast<size_t>(height), 0);
+    marks_.Forget();
     content_end_.assign(static_cast<size_t>(height), 1);
+    last_content_row_ = 0;
     valid_ = true;
     own_cursor_row_ = 0;
   }
 
   const int rows = ClipRows(screen);
   const int columns = ClipColumns(screen);
-  changed_rows_.clear();
-  for (int row = 1; row <= rows; ++row) {
-    if (shown_stamps_[static_cast<size_t>(row - 1)] == screen.row_stamp(row)) continue;
-    changed_rows_.push_back(row);
-    content_end_[static_cast<size_t>(row - 1)] = ContentEnd(screen, row);
+  changed_rows_ = marks_.Take(screen, rows, columns);
+  for (const ChangedRow& changed : changed_rows_) {
+    UpdateContentEnd(screen, changed.row, changed.columns);
   }
   // The pending-wrap column W + 1 shows in column W; a cursor outside the visible part waits
   // at its nearest edge.
@@ -213,12 +212,12 @@ std::string Renderer::Frame(const TextScreen& screen, bool finishing) {
   } else {
     PlanScreen(screen, cursor_row, cursor_column, pen_, out);
   }
-  for (const int row : changed_rows_) {
-    for (int column = 1; column <= columns; ++column) {
+  for (const ChangedRow& changed : changed_rows_) {
+    const int row = changed.row;
+    for (int column = changed.columns.first; column <= changed.columns.last; ++column) {
       shown_[static_cast<size_t>(row - 1) * static_cast<size_t>(width) +
              static_cast<size_t>(column - 1)] = Displayed(screen.at(row, column));
     }
-    shown_stamps_[static_cast<size_t>(row - 1)] = screen.row_stamp(row);
   }
 
   if (own_cursor && (own_cursor_row_ == 0 || own_cursor_moves)) {
@@ -259,28 +258,27 @@ std::string Renderer::Frame(const TextScreen& screen, bool finishing) {
 
 void Renderer::PlanScreen(const TextScreen& screen, int cursor_row, int cursor_column, Pen& pen,
                           std::string& out) const {
-  const int rows = ClipRows(screen);
   const int columns = ClipColumns(screen);
 
   // Where the blank tail of the visible part starts, in reading order: an erase to the end of
   // the screen from there leaves exactly what a clear leaves.
   int tail_row = 1;
   int tail_column = 1;
-  for (int row = rows; row >= 1; --row) {
-    const int column = content_end_[static_cast<size_t>(row - 1)];
-    if (column > 1) {
-      tail_row = column > columns ? row + 1 : row;
-      tail_column = column > columns ? 1 : column;
-      break;
-    }
+  if (last_content_row_ != 0) {
+    const int column = content_end_[static_cast<size_t>(last_content_row_ - 1)];
+    tail_row = column > columns ? last_content_row_ + 1 : last_content_row_;
+    tail_column = column > columns ? 1 : column;
   }
-  // Rows that have not changed show what the model holds: only changed rows have work.
+  // Cells that have not changed show what the model holds: only changed ones have work.
   int erase_row = 0;
   int erase_column = 0;
+  const ChangedRow* tail_changes = nullptr;
   for (auto it = changed_rows_.begin(); it != changed_rows_.end() && erase_row == 0; ++it) {
-    const int row = *it;
+    const int row = it->row;
     if (row < tail_row) continue;
-    for (int column = row == tail_row ? tail_column : 1; column <= columns; ++column) {
+    if (row == tail_row) tail_changes = &*it;
+    const int from = std::max(row == tail_row ? tail_column : 1, it->columns.first);
+    for (int column = from; column <= it->columns.last; ++column) {
       if (Changed(screen, row, column)) {
         erase_row = row;
         erase_column = column;
@@ -291,7 +289,9 @@ void Renderer::PlanScreen(const TextScreen& screen, int cursor_row, int cursor_c
 
   Pen rows_pen = pen;
   std::string rows_out;
-  for (const int row : changed_rows_) PlanRow(screen, row, columns, true, rows_pen, rows_out);
+  for (const ChangedRow& changed : changed_rows_) {
+    PlanRow(screen, changed, columns, true, rows_pen, rows_out);
+  }
   if (erase_row == 0 || !options_.background_erase) {
     out += rows_out;
     pen = rows_pen;
@@ -300,11 +300,13 @@ void Renderer::PlanScreen(const TextScreen& screen, int cursor_row, int cursor_c
 
   Pen erase_pen = pen;
   std::string erase_out;
-  for (const int row : changed_rows_) {
-    if (row >= tail_row) break;
-    PlanRow(screen, row, columns, true, erase_pen, erase_out);
+  for (const ChangedRow& changed : changed_rows_) {
+    if (changed.row >= tail_row) break;
+    PlanRow(screen, changed, columns, true, erase_pen, erase_out);
   }
-  if (tail_column > 1) PlanRow(screen, tail_row, tail_column - 1, false, erase_pen, erase_out);
+  if (tail_column > 1 && tail_changes != nullptr) {
+    PlanRow(screen, *tail_changes, tail_column - 1, false, erase_pen, erase_out);
+  }
   // The cells from the tail's start up to the first changed one are blank on the terminal
   // already: the erase may start at any of them. Only the cursor's placement follows it.
   MoveToCheapest(screen, tail_row, tail_column, erase_row, erase_column, MovePurpose::kErase,
@@ -335,10 +337,29 @@ int Renderer::ContentEnd(const TextScreen& screen, int row) const {
   return column;
 }
 
+void Renderer::UpdateContentEnd(const TextScreen& screen, int row, Span columns) {
+  int& end = content_end_[static_cast<size_t>(row - 1)];
+  // The cells after the changed ones are as they were: the content still ends where it did
+  // unless it ended among the changed cells or before them.
+  if (columns.last >= end - 1) {
+    end = columns.last + 1;
+    while (end > 1 && Displayed(screen.at(row, end - 1)) == kBlank) --end;
+  }
+  if (end > 1) {
+    last_content_row_ = std::max(last_content_row_, row);
+  } else {
+    while (last_content_row_ > 0 && content_end_[static_cast<size_t>(last_content_row_ - 1)] == 1) {
+      --last_content_row_;
+    }
+  }
+}
+
 int Renderer::BlankTailStart(const TextScreen& screen, int row) const {
   const int columns = ClipColumns(screen);
   const Cell last = Displayed(screen.at(row, columns));
   if (last.glyph != ' ') return columns + 1;
+  // A row that ends in display blanks: where its content ends, kept for every row shown.
+  if (last == kBlank) return content_end_[static_cast<size_t>(row - 1)];
   // An erase reaches the terminal's right edge: past a narrower model it may only leave what
   // a clear leaves.
   if (last.attribute != kDisplayAttribute && columns != TerminalColumns(screen)) {
@@ -349,19 +370,21 @@ int Renderer::BlankTailStart(const TextScreen& screen, int row) const {
   return column;
 }
 
-void Renderer::PlanRow(const TextScreen& screen, int row, int last, bool allow_erase, Pen& pen,
-                       std::string& out) const {
+void Renderer::PlanRow(const TextScreen& screen, const ChangedRow& changed, int last,
+                       bool allow_erase, Pen& pen, std::string& out) const {
+  const int row = changed.row;
   const int tail =
       allow_erase && options_.background_erase ? BlankTailStart(screen, row) : last + 1;
-  WriteChangedCells(screen, row, 1, std::min(last, tail - 1), pen, out);
+  const int changed_last = std::min(last, changed.columns.last);
+  WriteChangedCells(screen, row, changed.columns.first, std::min(changed_last, tail - 1), pen, out);
   if (tail > last) return;
-  int first = tail;
-  while (first <= last && !Changed(screen, row, first)) ++first;
-  if (first > last) return;
+  int first = std::max(tail, changed.columns.first);
+  while (first <= changed_last && !Changed(screen, row, first)) ++first;
+  if (first > changed_last) return;
 
   Pen write_pen = pen;
   std::string write_out;
-  WriteChangedCells(screen, row, first, last, write_pen, write_out);
+  WriteChangedCells(screen, row, first, changed_last, write_pen, write_out);
 
   Pen erase_pen = pen;
   std::string erase_out;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/text_screen.h"
+#include "platform/screen_changes.h"
 
 namespace talvexor::platform {
 
@@ -71,14 +72,16 @@ class Renderer {
 
   std::string Frame(const TextScreen& screen, bool finishing);
   /// The bytes that bring every visible cell up to date, from the pen's state, for a frame that
-  /// then places the cursor at (cursor_row, cursor_column). Only the rows in changed_rows_ may
+  /// then places the cursor at (cursor_row, cursor_column). Only the cells in changed_rows_ may
   /// differ from what the terminal shows.
   void PlanScreen(const TextScreen& screen, int cursor_row, int cursor_column, Pen& pen,
                   std::string& out) const;
   /// The changed cells of one row from column 1 to last (no erase at the end when allow_erase
-  /// is false).
-  void PlanRow(const TextScreen& screen, int row, int last, bool allow_erase, Pen& pen,
-               std::string& out) const;
+  /// is false); only those in `changed` may differ.
+  void PlanRow(const TextScreen& screen, const ChangedRow& changed, int last, bool allow_erase,
+               Pen& pen, std::string& out) const;
+  /// Brings the row's ContentEnd up to date after changes in `columns`.
+  void UpdateContentEnd(const TextScreen& screen, int row, Span columns);
   /// Writes the changed cells of a row from column `from` to `last`, one move per gap.
   void WriteChangedCells(const TextScreen& screen, int row, int from, int last, Pen& pen,
                          std::string& out) const;
@@ -128,12 +131,14 @@ class Renderer {
   std::vector<Cell> shown_;
   int shown_width_ = 0;
   int shown_height_ = 0;
-  /// For every row, the model's stamp of the row when its visible cells were last brought up
-  /// to date (0: never), and where its content ends in the model (ContentEnd) at that frame.
-  std::vector<uint64_t> shown_stamps_;
+  /// The model's marks of what the terminal shows; for every row, where its content ends in
+  /// the model (ContentEnd) at the frame that drew it, and the last row with any content (0:
+  /// none).
+  ShownMarks marks_;
   std::vector<int> content_end_;
-  /// The visible rows whose stamp differs from the shown one, in order: the rows of this frame.
-  std::vector<int> changed_rows_;
+  int last_content_row_ = 0;
+  /// The rows and columns of this frame that may differ from what the terminal shows.
+  std::vector<ChangedRow> changed_rows_;
   Pen pen_;
   Visibility visibility_ = Visibility::kUnknown;
   /// The shape last set; kHidden while the terminal has the user's own shape.
