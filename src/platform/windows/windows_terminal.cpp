@@ -288,76 +288,75 @@ void WindowsTerminal::Paint(const TextScreen& screen) {
   }
   if (resized_) Invalidate();
 
-  const int width = screen.width();
-  const int height = screen.height();
-  const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height);
-  if (shown_.size() != cells || shown_stamps_.size() != static_cast<size_t>(height)) {
+  const size_t cells = static_cast<size_t>(screen.width()) * static_cast<size_t>(screen.height());
+  if (shown_.size() != cells) {
     shown_.assign(cells, CHAR_INFO{});
-    shown_stamps_.assign(static_cast<size_t>(height), 0);
     shown_valid_ = false;
   }
-  if (!shown_valid_) {
-    // The whole window blank in the display attribute, then every cell that is not blank.
-    for (int y = 0; y < window_rows_; ++y) {
-      const COORD start{origin_.X, static_cast<SHORT>(origin_.Y + y)};
-      DWORD written = 0;
-      FillConsoleOutputCharacterW(output_, L' ', static_cast<DWORD>(window_columns_), start,
-                                  &written);
-      FillConsoleOutputAttribute(output_, kDisplayAttribute, static_cast<DWORD>(window_columns_),
-                                 start, &written);
-    }
-    std::fill(shown_.begin(), shown_.end(), CellInfo(Cell{}));
-    std::fill(shown_stamps_.begin(), shown_stamps_.end(), 0);
-    shown_valid_ = true;
+  if (!shown_valid_) PaintBlank();
+  const int rows = std::min(screen.height(), window_rows_);
+  const int columns = std::min(screen.width(), window_columns_);
+  for (const ChangedRow& changed : marks_.Take(screen, rows, columns)) PaintRow(screen, changed);
+  PaintCursor(screen);
+  for (; bells_sounded_ < screen.bell_count(); ++bells_sounded_) {
+    DWORD written = 0;
+    WriteConsoleW(output_, L"\a", 1, &written, nullptr);
   }
+}
 
-  const int rows = std::min(height, window_rows_);
-  const int columns = std::min(width, window_columns_);
+void WindowsTerminal::PaintBlank() {
+  // The whole window blank in the display attribute; every cell that is not blank follows.
+  for (int y = 0; y < window_rows_; ++y) {
+    const COORD start{origin_.X, static_cast<SHORT>(origin_.Y + y)};
+    DWORD written = 0;
+    FillConsoleOutputCharacterW(output_, L' ', static_cast<DWORD>(window_columns_), start,
+                                &written);
+    FillConsoleOutputAttribute(output_, kDisplayAttribute, static_cast<DWORD>(window_columns_),
+                               start, &written);
+  }
+  std::fill(shown_.begin(), shown_.end(), CellInfo(Cell{}));
+  marks_.Forget();
+  shown_valid_ = true;
+}
+
+void WindowsTerminal::PaintRow(const TextScreen& screen, const ChangedRow& changed) {
+  const int row = changed.row;
+  CHAR_INFO* shown_row =
+      &shown_[static_cast<size_t>(row - 1) * static_cast<size_t>(screen.width())];
+  const auto differs = [&](int column) {
+    return !SameCell(shown_row[column - 1], CellInfo(screen.at(row, column)));
+  };
   std::vector<CHAR_INFO> run;
-  for (int r = 0; r < rows; ++r) {
-    // A row whose mark is the one last drawn has not changed since.
-    const uint64_t stamp = screen.row_stamp(r + 1);
-    if (shown_stamps_[static_cast<size_t>(r)] == stamp && stamp != 0) continue;
-    shown_stamps_[static_cast<size_t>(r)] = stamp;
-    CHAR_INFO* shown_row = &shown_[static_cast<size_t>(r) * static_cast<size_t>(width)];
-    int c = 0;
-    while (c < columns) {
-      if (SameCell(shown_row[c], CellInfo(screen.at(r + 1, c + 1)))) {
-        ++c;
-        continue;
-      }
-      // A run of changed cells, taking in short gaps of unchanged ones.
-      const int first = c;
-      int last = c;
-      int gap = 0;
-      for (int k = c + 1; k < columns && gap < kJoinGap; ++k) {
-        if (SameCell(shown_row[k], CellInfo(screen.at(r + 1, k + 1)))) {
-          ++gap;
-        } else {
-          last = k;
-          gap = 0;
-        }
-      }
-      run.clear();
-      for (int k = first; k <= last; ++k) {
-        run.push_back(CellInfo(screen.at(r + 1, k + 1)));
-        shown_row[k] = run.back();
-      }
-      SMALL_RECT target{static_cast<SHORT>(origin_.X + first), static_cast<SHORT>(origin_.Y + r),
-                        static_cast<SHORT>(origin_.X + last), static_cast<SHORT>(origin_.Y + r)};
-      WriteConsoleOutputW(output_, run.data(), COORD{static_cast<SHORT>(run.size()), 1},
-                          COORD{0, 0}, &target);
-      c = last + 1;
+  for (int column = changed.columns.first; column <= changed.columns.last; ++column) {
+    if (!differs(column)) continue;
+    // A run of changed cells, taking in short gaps of unchanged ones.
+    const int first = column;
+    int last = column;
+    for (int k = column + 1; k <= changed.columns.last && k - last <= kJoinGap; ++k) {
+      if (differs(k)) last = k;
     }
+    run.clear();
+    for (int k = first; k <= last; ++k) {
+      run.push_back(CellInfo(screen.at(row, k)));
+      shown_row[k - 1] = run.back();
+    }
+    SMALL_RECT target{
+        static_cast<SHORT>(origin_.X + first - 1), static_cast<SHORT>(origin_.Y + row - 1),
+        static_cast<SHORT>(origin_.X + last - 1), static_cast<SHORT>(origin_.Y + row - 1)};
+    WriteConsoleOutputW(output_, run.data(), COORD{static_cast<SHORT>(run.size()), 1}, COORD{0, 0},
+                        &target);
+    column = last;
   }
+}
 
-  // The cursor: placed and shown in the model's shape, or hidden where it is.
+void WindowsTerminal::PaintCursor(const TextScreen& screen) {
+  // Placed and shown in the model's shape, or hidden where it is.
   const CursorShape shape = screen.cursor_shape();
   int size = shape == CursorShape::kUnderline   ? static_cast<int>(kUnderlinePercent)
              : shape == CursorShape::kLowerHalf ? static_cast<int>(kLowerHalfPercent)
                                                 : 0;
   const int row = screen.cursor_row();
-  const int column = std::min(screen.cursor_column(), width);
+  const int column = std::min(screen.cursor_column(), screen.width());
   if (row > window_rows_ || column > window_columns_) size = 0;  // outside the window
   if (size != 0 && (row != cursor_row_ || column != cursor_column_)) {
     SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(origin_.X + column - 1),
@@ -370,11 +369,6 @@ void WindowsTerminal::Paint(const TextScreen& screen) {
                                      size != 0 ? TRUE : FALSE};
     SetConsoleCursorInfo(output_, &cursor);
     cursor_size_ = size;
-  }
-
-  for (; bells_sounded_ < screen.bell_count(); ++bells_sounded_) {
-    DWORD written = 0;
-    WriteConsoleW(output_, L"\a", 1, &written, nullptr);
   }
 }
 

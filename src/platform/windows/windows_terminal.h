@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/terminal.h"
+#include "platform/screen_changes.h"
 #include "platform/windows/key_event.h"
 
 namespace talvexor::platform::windows {
@@ -65,6 +66,11 @@ class WindowsTerminal : public Terminal {
   /// Writes the cells of the screen model that differ from what the console shows, then the
   /// cursor and the bells. Called with the console lock held.
   void Paint(const TextScreen& screen);
+  /// The window blank, and nothing of the model counted as shown.
+  void PaintBlank();
+  /// The cells of one row of the plan that differ from what the console shows.
+  void PaintRow(const TextScreen& screen, const ChangedRow& changed);
+  void PaintCursor(const TextScreen& screen);
   /// Reads the window's position and size again after a resize; the next Paint repaints it all.
   void Invalidate();
   /// Writes out the standard output collected so far.
@@ -82,7 +88,7 @@ class WindowsTerminal : public Terminal {
 
   // What the console shows: the cells in the model's geometry, valid while shown_valid_.
   std::vector<CHAR_INFO> shown_;
-  std::vector<uint64_t> shown_stamps_;  // the model's mark of each row when it was drawn
+  ShownMarks marks_;  // the model's marks of what the console shows
   bool shown_valid_ = false;
   COORD origin_{0, 0};      // the window's top left cell in the buffer, at start or last resize
   int window_columns_ = 0;  // the window's size, which clips what is drawn
