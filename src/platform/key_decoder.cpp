@@ -676,6 +676,30 @@ size_t SettingEnd(std::string_view body) {
   return body.size();
 }
 
+// Where a string whose body starts at `start` ends within the first `end` bytes: at its
+// terminator (`length` the bytes up to and with it), or where a byte that cannot be in an
+// answer breaks it off; or not yet.
+struct StringEnd {
+  enum How { kTerminated, kBroken, kOpen } how;
+  size_t at;
+  size_t length;
+};
+StringEnd FindStringEnd(std::string_view s, size_t start, size_t end, bool osc, bool expected) {
+  for (size_t i = start; i < end; ++i) {
+    const auto b = static_cast<uint8_t>(s[i]);
+    if (osc && b == 0x07) return {StringEnd::kTerminated, i, i + 1};
+    if (b == kEsc) {
+      if (i + 1 == end) break;
+      if (s[i + 1] != '\\') return {StringEnd::kBroken, i, 0};
+      return {StringEnd::kTerminated, i, i + 2};
+    }
+    if (expected && b == kSt) return {StringEnd::kTerminated, i, i + 1};
+    if (expected && b == 0x7F) continue;
+    if (b < 0x20 || b > 0x7E) return {StringEnd::kBroken, i, 0};
+  }
+  return {StringEnd::kOpen, end, 0};
+}
+
 // A string sequence, DCS or OSC, whose body starts at `start` (after ESC P or ESC ], or the
 // 8-bit DCS or OSC) and ends with ST (ESC \, or the 8-bit ST while answers are expected) or,
 // for OSC, BEL. Answers start with a digit and hold printable ASCII only; anything else after
@@ -702,27 +726,12 @@ Decoded DecodeString(std::string_view s, size_t start, bool osc, bool timed_out,
     if (AnswerStart(body, osc) == 0) return lone;
     return Ignored(start + (osc ? body.size() : SettingEnd(body)));
   };
-  for (size_t i = start; i < end; ++i) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    size_t length = 0;
-    if (osc && b == 0x07) {
-      length = i + 1;
-    } else if (b == kEsc) {
-      if (i + 1 == end) break;
-      if (s[i + 1] != '\\') return broken_off(i);
-      length = i + 2;
-    } else if (expected && b == kSt) {
-      length = i + 1;
-    } else if (expected && b == 0x7F) {
-      continue;
-    } else if (b < 0x20 || b > 0x7E) {
-      return broken_off(i);
-    }
-    if (length != 0) {
-      const std::string_view body = s.substr(start, i - start);
-      const auto reply = osc ? OperatingSystemReply(body) : DeviceControlReply(body);
-      return reply ? ReplyOf(*reply, length) : Ignored(length);
-    }
+  const StringEnd found = FindStringEnd(s, start, end, osc, expected);
+  if (found.how == StringEnd::kBroken) return broken_off(found.at);
+  if (found.how == StringEnd::kTerminated) {
+    const std::string_view body = s.substr(start, found.at - start);
+    const auto reply = osc ? OperatingSystemReply(body) : DeviceControlReply(body);
+    return reply ? ReplyOf(*reply, found.length) : Ignored(found.length);
   }
   if (end == limit) {
     const size_t answer_start = AnswerStart(s.substr(start, end - start), osc);

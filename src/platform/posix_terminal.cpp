@@ -393,32 +393,36 @@ bool PosixTerminal::InputByteWaiting() {
   return WaitForDescriptors(&in, 1, 0) != 0;
 }
 
+bool PosixTerminal::WaitForRedirectedInput() {
+  // The terminal is watched while the input is waited for: it may be resized (the screen is
+  // drawn again) or go away, which ends the run as it does at a wait for a key. It is read
+  // only while its answers are expected, for them: its keys are not the program's input.
+  const bool answers = tty_fd_ >= 0 && answers_.Expecting(now_());
+  const auto tty_events =
+      static_cast<short>((answers ? POLLIN : 0) | (unsent_.empty() ? 0 : POLLOUT));
+  pollfd fds[3] = {{input_fd_, POLLIN, 0}, {tty_fd_, tty_events, 0}, {WakeDescriptor(), POLLIN, 0}};
+  const int ready = WaitForDescriptors(fds, 3, answers ? answers_.LeftMs(now_()) : -1);
+  if (ready < 0) {
+    if (errno != EINTR && errno != EAGAIN) input_ended_ = true;
+    return false;
+  }
+  if ((fds[2].revents & POLLIN) != 0) HandleSignals();
+  if (answers && (fds[1].revents & POLLIN) != 0) TakeAnswersOnly();
+  if ((fds[1].revents & POLLOUT) != 0) TerminalTookBytes();
+  // With no terminal at all (keyboard_gone_ from the start) only the input counts.
+  if (tty_fd_ >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    keyboard_gone_ = true;
+  }
+  return fds[0].revents != 0;
+}
+
 std::optional<uint8_t> PosixTerminal::ReadInputByte() {
   while (input_position_ >= input_buffer_.size()) {
     if (input_ended_) return std::nullopt;
     FlushOutput();  // a read of standard input may wait for someone typing
-    // The terminal is watched while the input is waited for: it may be resized (the screen is
-    // drawn again) or go away, which ends the run as it does at a wait for a key. It is read
-    // only while its answers are expected, for them: its keys are not the program's input.
-    const bool answers = tty_fd_ >= 0 && answers_.Expecting(now_());
-    const auto tty_events =
-        static_cast<short>((answers ? POLLIN : 0) | (unsent_.empty() ? 0 : POLLOUT));
-    pollfd fds[3] = {
-        {input_fd_, POLLIN, 0}, {tty_fd_, tty_events, 0}, {WakeDescriptor(), POLLIN, 0}};
-    const int ready = WaitForDescriptors(fds, 3, answers ? answers_.LeftMs(now_()) : -1);
-    if (ready < 0) {
-      if (errno != EINTR && errno != EAGAIN) input_ended_ = true;
-      continue;
-    }
-    if ((fds[2].revents & POLLIN) != 0) HandleSignals();
-    if (answers && (fds[1].revents & POLLIN) != 0) TakeAnswersOnly();
-    if ((fds[1].revents & POLLOUT) != 0) TerminalTookBytes();
-    // With no terminal at all (keyboard_gone_ from the start) only the input counts.
-    if (tty_fd_ >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      keyboard_gone_ = true;
-    }
+    const bool readable = WaitForRedirectedInput();
     if (tty_fd_ >= 0 && keyboard_gone_) return std::nullopt;
-    if (fds[0].revents == 0) continue;
+    if (!readable) continue;
     char buffer[4096];
     const ssize_t n = read(input_fd_, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;

@@ -99,6 +99,9 @@ class PosixTerminal : public Terminal {
   int PendingTimeout() const;
   /// Whether the escape timeout has passed since the last byte came.
   bool EscapeTimedOut(Clock::time_point now) const;
+  /// Waits until redirected standard input can be read (true), or something else happened: a
+  /// signal, the terminal's answers, its taking bytes again, its going away.
+  bool WaitForRedirectedInput();
   /// With standard input redirected: reads the terminal for its answers, dropping its keys.
   void TakeAnswersOnly();
   /// Waits until a keystroke is decoded or the keyboard has gone away.
