@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -187,7 +188,19 @@ class RenderingTerminal : public testing::FakeTerminal {
   /// the frame of the one before.
   bool typed_slowly = false;
 
+  /// Keys taken before the timing starts again (through `timing`), and not counted.
+  int untimed_keys = 0;
+  benchmark::State* timing = nullptr;
+
   bool KeystrokeWaiting() override { return !typed_slowly && FakeTerminal::KeystrokeWaiting(); }
+  std::optional<Keystroke> ReadKeystroke() override {
+    if (untimed_keys > 0 && --untimed_keys == 0) {
+      frames = 0;
+      bytes = 0;
+      timing->ResumeTiming();
+    }
+    return FakeTerminal::ReadKeystroke();
+  }
 
   void Present(const TextScreen& screen) override {
     const std::string out = renderer.Render(screen);
@@ -202,7 +215,9 @@ class RenderingTerminal : public testing::FakeTerminal {
 /// rendered, up to the frame of the next wait; on a W by R screen (the first two arguments).
 /// With the third argument 1 the same 255 characters are typed one by one, each after the
 /// frame of the one before; `per_key` is then the time of one key and its frame. Making the
-/// screen and the terminal, and taking them down, are not timed.
+/// screen and the terminal, and taking them down, are not timed, nor are eight keys typed and
+/// taken back before the paste (so that the timed keys do not meet caches left cold by making
+/// a large screen).
 struct PasteRun {
   PasteRun(int width, int height) : console(terminal, TextScreen(width, height)) {}
   RenderingTerminal terminal;
@@ -231,12 +246,12 @@ void BM_PasteProcessing(benchmark::State& state) {
     console.WriteText(" Enter factional coordinate value : ");
     console.WriteText("? ");
     terminal.Present(testing::ScreenOf(console));  // the terminal shows the prompt
-    terminal.frames = 0;
-    terminal.bytes = 0;
+    terminal.Type("12345678\b\b\b\b\b\b\b\b");
+    terminal.untimed_keys = 17;  // the timing starts again as the 17th key is taken
+    terminal.timing = &state;
     terminal.Type(text);
     terminal.Type("\r");
     terminal.typed_slowly = typed_slowly;
-    state.ResumeTiming();
     console.ReadLine();
     console.WriteLine("");
     terminal.Present(testing::ScreenOf(console));  // the next wait shows the end of the line
@@ -263,6 +278,32 @@ BENCHMARK(BM_PasteProcessing)
     ->Args({200, 60, 1})
     ->Args({2048, 1024, 1})
     ->Iterations(200);
+
+/// The renderer alone, for one key typed: a glyph written at the next column of row 17 of a W
+/// by R screen (the first two arguments) showing the sides of the key panel, and its frame.
+void BM_OneKeyFrame(benchmark::State& state) {
+  TextScreen screen(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (int row = 15; row <= 23; ++row) {
+    screen.at(row, 5).glyph = 0xBA;
+    screen.at(row, 75).glyph = 0xBA;
+  }
+  Renderer renderer;
+  renderer.Render(screen);
+  int column = 46;
+  uint8_t glyph = 'a';
+  for (auto _ : state) {
+    screen.PlaceCursor(17, column);
+    screen.WriteByte(glyph);
+    const std::string out = renderer.Render(screen);
+    benchmark::DoNotOptimize(out.data());
+    if (++column > 70) {
+      column = 46;
+      glyph = glyph == 'a' ? 'b' : 'a';
+    }
+  }
+  state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
+}
+BENCHMARK(BM_OneKeyFrame)->Args({80, 25})->Args({200, 60})->Args({2048, 1024});
 
 /// The shortest absolute cursor move to (row, column).
 size_t AbsoluteMoveBytes(int row, int column) {
