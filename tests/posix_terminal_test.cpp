@@ -358,6 +358,22 @@ TEST(PosixTerminalPty, AnswersHeldWhileExpected) {
   EXPECT_EQ(back.find("\x1b[6 q"), std::string::npos) << "the forged one";
 }
 
+// A DEL that the line put inside the device attributes does not change what they say: here
+// that the terminal is VTE, which is not given a cursor colour of the program's.
+TEST(PosixTerminalPty, DeviceAttributesWithADelInside) {
+  unsetenv("TMUX");
+  unsetenv("STY");
+  setenv("VTE_VERSION", "7000", 1);
+  PtyFixture f(-1, -1, "xterm-256color");
+  ASSERT_TRUE(f.pty.ok());
+  f.pty.Type(
+      "\x1b[?6\x7f"
+      "5;1;9c");
+  EXPECT_FALSE(f.terminal.KeystrokeWaiting());
+  EXPECT_EQ(f.pty.Shown().find("\x1b]12;"), std::string::npos);
+  unsetenv("VTE_VERSION");
+}
+
 // No device attributes ever come: the deadline ends the wait for them, and then the piece of
 // an answer that was held is dropped and what follows it is typing.
 TEST(PosixTerminalPty, AnswersExpectedUntilTheDeadline) {

@@ -307,7 +307,12 @@ void PosixTerminal::Decode() {
     // Answers count only while they are expected: one typed by hand, or one that comes after
     // the deadline, is dropped like any other report.
     if (decoded.status == DecodeStatus::kReply && answers_.Take(decoded.reply, now)) {
-      TakeReply(decoded.reply);
+      // A DEL that the line put inside the device attributes is no part of them.
+      Reply reply = decoded.reply;
+      std::string attributes(reply.attributes);
+      attributes.erase(std::remove(attributes.begin(), attributes.end(), '\x7f'), attributes.end());
+      reply.attributes = attributes;
+      TakeReply(reply);
     }
     const size_t kept = std::min(decoded.kept, length - 1);
     pending_.erase(kept, length - kept);
