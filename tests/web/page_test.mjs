@@ -2,10 +2,11 @@
 // page's keyboard, on its buttons and pasted, its end and a new run, the idle waits, and the
 // same keys' last screen beside the host program's in tmux.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser, readScreen, serveSite } from './site.mjs';
+import { kSite, launchBrowser, readScreen, serveSite } from './site.mjs';
 import { TmuxSession } from './tmux.mjs';
 
 const BOX_TOP = '    ╔' + '═'.repeat(69) + '╗';
@@ -56,7 +57,7 @@ after(async () => {
 
 /// A new page at the menu. Every timer, interval and animation frame the page asks for is
 /// counted from its start (window.talvexorTimers), and every request it makes is noted.
-async function openPage() {
+async function openPage(url = server.url) {
   const page = await browser.newPage();
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
@@ -76,7 +77,7 @@ async function openPage() {
     wrap('setInterval', 'interval');
     wrap('requestAnimationFrame', 'frame');
   });
-  await page.goto(server.url);
+  await page.goto(url);
   await waitForRow(page, 2, MENU[1]);
   page.talvexorRequests = requests;
   page.talvexorErrors = errors;
@@ -172,6 +173,31 @@ describe('the page', () => {
       await keepShot(page, 'menu');
       await page.close();
     });
+
+  test('the site works as it is from another static server (python3 -m http.server)', async () => {
+    const python = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
+                         { cwd: kSite, stdio: ['ignore', 'pipe', 'ignore'] });
+    try {
+      const port = await new Promise((resolve, reject) => {
+        let said = '';
+        python.stdout.on('data', (data) => {
+          said += data;
+          const found = /port (\d+)/.exec(said);
+          if (found) resolve(found[1]);
+        });
+        python.on('error', reject);
+        python.on('exit', () => reject(new Error(`python3's server ended: ${said}`)));
+      });
+      const page = await openPage(`http://127.0.0.1:${port}/`);
+      await startF1(page);
+      await page.keyboard.type('32.50834\n');
+      await waitForRow(page, 20, F1_RESULT, 8);
+      assert.deepEqual(page.talvexorErrors, []);
+      await page.close();
+    } finally {
+      python.kill();
+    }
+  });
 
   test('F1 converts 32.50834 and F2 converts 32,30,30', async () => {
     const page = await openPage();
