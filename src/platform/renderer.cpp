@@ -309,8 +309,8 @@ void Renderer::PlanScreen(const TextScreen& screen, int cursor_row, int cursor_c
   }
   // The cells from the tail's start up to the first changed one are blank on the terminal
   // already: the erase may start at any of them. Only the cursor's placement follows it.
-  MoveToCheapest(screen, tail_row, tail_column, erase_row, erase_column, MovePurpose::kErase,
-                 erase_pen, erase_out, cursor_row, cursor_column);
+  MoveToCheapest(screen, {tail_row, tail_column}, {erase_row, erase_column}, MovePurpose::kErase,
+                 erase_pen, erase_out, Position{cursor_row, cursor_column});
   SetAttribute(kDisplayAttribute, erase_pen, erase_out);
   erase_out += "\x1b[J";
 
@@ -390,7 +390,7 @@ void Renderer::PlanRow(const TextScreen& screen, const ChangedRow& changed, int 
   std::string erase_out;
   // The unchanged cells from the tail's start to the first changed one are blank on the
   // terminal already, in the erase's attribute: the erase may start at any of them.
-  MoveToCheapest(screen, row, tail, row, first, MovePurpose::kErase, erase_pen, erase_out);
+  MoveToCheapest(screen, {row, tail}, {row, first}, MovePurpose::kErase, erase_pen, erase_out);
   SetAttribute(screen.at(row, last).attribute, erase_pen, erase_out);
   erase_out += "\x1b[K";
 
@@ -428,81 +428,85 @@ void Renderer::WriteCell(const TextScreen& screen, int row, int column, Pen& pen
   }
 }
 
+std::string Renderer::VerticalMove(int from_row, int row, bool after_carriage_return) const {
+  const int down = row - from_row;
+  if (down == 0) return "";
+  // A line feed only after a carriage return: it then means the same whether or not the
+  // terminal's output adds a carriage return of its own. A line position keeps the column.
+  std::string move = down > 0 ? Csi(down, 'B') : Csi(-down, 'A');
+  if (after_carriage_return && down > 0 && static_cast<size_t>(down) < move.size()) {
+    move.assign(static_cast<size_t>(down), '\n');
+  }
+  std::string line_position = "\x1b[" + std::to_string(row) + "d";
+  if (line_position.size() < move.size()) move = std::move(line_position);
+  return move;
+}
+
+std::string Renderer::HorizontalMove(const TextScreen& screen, int row, int from_column, int column,
+                                     int attribute) const {
+  const int right = column - from_column;
+  if (right == 0) return "";
+  std::string move = "\x1b[" + std::to_string(column) + "G";
+  const std::string relative = right > 0 ? Csi(right, 'C') : Csi(-right, 'D');
+  if (relative.size() < move.size()) move = relative;
+  if (right < 0 && static_cast<size_t>(-right) < move.size()) {
+    move.assign(static_cast<size_t>(-right), '\b');
+  }
+  // To the right, the cells in between may be written again where that is shorter, when they
+  // are in the pen's rendition.
+  if (right > 0 && attribute >= 0) {
+    std::string rewrite;
+    for (int c = from_column; c < column; ++c) {
+      const Cell cell = Displayed(screen.at(row, c));
+      rewrite += Glyph(cell.glyph);
+      if (cell.attribute != attribute || rewrite.size() >= move.size()) return move;
+    }
+    move = std::move(rewrite);
+  }
+  return move;
+}
+
 // Every cell left of the target on its row is up to date when a move is made (rows and cells
 // are brought up to date in reading order), so a move to the right may rewrite them.
 void Renderer::MoveTo(const TextScreen& screen, int row, int column, MovePurpose purpose, Pen& pen,
                       std::string& out) const {
-  if (pen.row == row && pen.column == column &&
-      (!pen.pending_wrap || purpose == MovePurpose::kPlace)) {
-    return;
-  }
-  if (purpose == MovePurpose::kWrite && pen.pending_wrap && row == pen.row + 1 && column == 1 &&
-      pen.row < TerminalRows(screen)) {
-    // The terminal's own wrap takes the next glyph there.
-    pen.row = row;
-    pen.column = 1;
-    pen.pending_wrap = false;
-    return;
-  }
-
-  std::string best = CursorPosition(row, column);
-  // From the pen's column (never from a pending wrap, which terminals resolve differently for
-  // relative moves and line positions), or from column 1 after a carriage return.
-  for (const bool carriage_return : {false, true}) {
-    if (!carriage_return && pen.pending_wrap) continue;
-    const int base = carriage_return ? 1 : pen.column;
-    std::string move = carriage_return ? "\r" : "";
-    const int down = row - pen.row;
-    if (down != 0) {
-      // A line feed only after a carriage return: it then means the same whether or not the
-      // terminal's output adds a carriage return of its own. A line position keeps the column.
-      std::string vertical = down > 0 ? Csi(down, 'B') : Csi(-down, 'A');
-      if (carriage_return && down > 0 && static_cast<size_t>(down) < vertical.size()) {
-        vertical.assign(static_cast<size_t>(down), '\n');
-      }
-      std::string line_position = "\x1b[" + std::to_string(row) + "d";
-      if (line_position.size() < vertical.size()) vertical = std::move(line_position);
-      move += vertical;
+  const bool there = pen.row == row && pen.column == column;
+  if (there && (!pen.pending_wrap || purpose == MovePurpose::kPlace)) return;
+  const bool wraps_there = purpose == MovePurpose::kWrite && pen.pending_wrap &&
+                           row == pen.row + 1 && column == 1 && pen.row < TerminalRows(screen);
+  if (!wraps_there) {
+    std::string best = CursorPosition(row, column);
+    // From the pen's column (never from a pending wrap, which terminals resolve differently for
+    // relative moves and line positions), or from column 1 after a carriage return; on a tie
+    // the earlier of these.
+    if (!pen.pending_wrap) {
+      std::string from_pen = VerticalMove(pen.row, row, false) +
+                             HorizontalMove(screen, row, pen.column, column, pen.attribute);
+      if (from_pen.size() < best.size()) best = std::move(from_pen);
     }
-    const int right = column - base;
-    if (right != 0) {
-      std::string horizontal = "\x1b[" + std::to_string(column) + "G";
-      const std::string relative = right > 0 ? Csi(right, 'C') : Csi(-right, 'D');
-      if (relative.size() < horizontal.size()) horizontal = relative;
-      if (right < 0 && static_cast<size_t>(-right) < horizontal.size()) {
-        horizontal.assign(static_cast<size_t>(-right), '\b');
-      }
-      if (right > 0 && pen.attribute >= 0) {
-        std::string rewrite;
-        bool ok = true;
-        for (int c = base; c < column && ok; ++c) {
-          const Cell cell = Displayed(screen.at(row, c));
-          rewrite += Glyph(cell.glyph);
-          ok = cell.attribute == pen.attribute && rewrite.size() < horizontal.size();
-        }
-        if (ok) horizontal = rewrite;
-      }
-      move += horizontal;
-    }
-    if (move.size() < best.size()) best = move;
+    std::string after_return = "\r" + VerticalMove(pen.row, row, true) +
+                               HorizontalMove(screen, row, 1, column, pen.attribute);
+    if (after_return.size() < best.size()) best = std::move(after_return);
+    out += best;
   }
-  out += best;
+  // Otherwise the terminal's own wrap takes the next glyph there.
   pen.row = row;
   pen.column = column;
   pen.pending_wrap = false;
 }
 
-void Renderer::MoveToCheapest(const TextScreen& screen, int first_row, int first_column,
-                              int last_row, int last_column, MovePurpose purpose, Pen& pen,
-                              std::string& out, int then_row, int then_column) const {
-  auto cost = [&](const std::string& move, const Pen& moved) {
-    return move.size() + (then_row == 0 ? 0 : PlaceBytes(screen, then_row, then_column, moved));
+void Renderer::MoveToCheapest(const TextScreen& screen, Position first, Position last,
+                              MovePurpose purpose, Pen& pen, std::string& out,
+                              std::optional<Position> then) const {
+  // A move's cost, with the placement of the cursor that follows it where there is one.
+  const auto cost = [&](const std::string& move, const Pen& moved) {
+    return move.size() + (then ? PlaceBytes(screen, then->row, then->column, moved) : 0);
   };
   Pen best_pen = pen;
   std::string best;
-  MoveTo(screen, last_row, last_column, purpose, best_pen, best);
+  MoveTo(screen, last.row, last.column, purpose, best_pen, best);
   size_t best_cost = cost(best, best_pen);
-  auto consider = [&](int row, int column) {
+  const auto consider = [&](int row, int column) {
     Pen candidate_pen = pen;
     std::string candidate;
     MoveTo(screen, row, column, purpose, candidate_pen, candidate);
@@ -518,14 +522,14 @@ void Renderer::MoveToCheapest(const TextScreen& screen, int first_row, int first
   // cells after a carriage return): the row's first allowed column and the one nearest the
   // pen's are the cheapest there.
   const int columns = ClipColumns(screen);
-  for (int row = first_row; row <= last_row; ++row) {
-    const int from = row == first_row ? first_column : 1;
-    const int to = row == last_row ? last_column : columns;
+  for (int row = first.row; row <= last.row; ++row) {
+    const int from = row == first.row ? first.column : 1;
+    const int to = row == last.row ? last.column : columns;
     if (from > to) continue;
     consider(row, from);
     consider(row, std::clamp(pen.column, from, to));
     // Where the cursor goes next, the erase's move is the placement too.
-    if (row == then_row) consider(row, std::clamp(then_column, from, to));
+    if (then && row == then->row) consider(row, std::clamp(then->column, from, to));
   }
   out += best;
   pen = best_pen;

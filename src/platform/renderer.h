@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,15 +86,28 @@ class Renderer {
   /// Writes the changed cells of a row from column `from` to `last`, one move per gap.
   void WriteChangedCells(const TextScreen& screen, int row, int from, int last, Pen& pen,
                          std::string& out) const;
+  /// A cell of the screen, counted from 1.
+  struct Position {
+    int row;
+    int column;
+  };
+  /// The shortest bytes that take the pen to (row, column): an absolute position, or a
+  /// vertical and a horizontal move from the pen or from column 1 after a carriage return.
   void MoveTo(const TextScreen& screen, int row, int column, MovePurpose purpose, Pen& pen,
               std::string& out) const;
-  /// Moves to whichever position from (first_row, first_column) to (last_row, last_column), in
-  /// reading order, the fewest bytes reach; on a tie the last. For an erase that may start
-  /// anywhere in cells the terminal already shows blank. When then_row is not 0 the cursor is
-  /// placed at (then_row, then_column) next, and that move counts as well.
-  void MoveToCheapest(const TextScreen& screen, int first_row, int first_column, int last_row,
-                      int last_column, MovePurpose purpose, Pen& pen, std::string& out,
-                      int then_row = 0, int then_column = 0) const;
+  /// The shortest move from `from_row` to `row`, the column kept.
+  std::string VerticalMove(int from_row, int row, bool after_carriage_return) const;
+  /// The shortest move along `row` from `from_column` to `column`: an absolute column, a
+  /// relative move, backspaces, or the cells in between written again in the pen's
+  /// `attribute` (-1 when not known: never).
+  std::string HorizontalMove(const TextScreen& screen, int row, int from_column, int column,
+                             int attribute) const;
+  /// Moves to whichever position from `first` to `last`, in reading order, the fewest bytes
+  /// reach; on a tie `last`. For an erase that may start anywhere in cells the terminal already
+  /// shows blank. When the cursor is placed at `then` next, that move counts as well.
+  void MoveToCheapest(const TextScreen& screen, Position first, Position last, MovePurpose purpose,
+                      Pen& pen, std::string& out,
+                      std::optional<Position> then = std::nullopt) const;
   /// The bytes of placing the cursor at (row, column) from the pen.
   size_t PlaceBytes(const TextScreen& screen, int row, int column, const Pen& pen) const;
   void WriteCell(const TextScreen& screen, int row, int column, Pen& pen, std::string& out) const;
