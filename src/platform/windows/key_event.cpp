@@ -120,124 +120,157 @@ bool IsModifierOrLock(uint16_t key) {
   }
 }
 
+/// The modifiers of a key event as the keystroke depends on them.
+struct Modifiers {
+  bool shift;
+  bool ctrl;
+  bool alt;  // without AltGr
+  /// AltGr (Ctrl with the right Alt) with a printable character: it types that character.
+  bool alt_gr;
+  bool enhanced;  // a grey key of the enhanced keyboard
+};
+
+Modifiers ModifiersOf(const KeyEvent& event) {
+  const uint32_t state = event.control_state;
+  const bool ctrl = (state & (key_state::kLeftCtrl | key_state::kRightCtrl)) != 0;
+  const bool any_alt = (state & (key_state::kLeftAlt | key_state::kRightAlt)) != 0;
+  const bool alt_gr = ctrl && any_alt && event.character >= 0x20 && event.character != 0x7F;
+  return Modifiers{(state & key_state::kShift) != 0, ctrl, any_alt && !alt_gr, alt_gr,
+                   (state & key_state::kEnhanced) != 0};
+}
+
+constexpr Keystroke Code(uint8_t scan_code) {
+  return Keystroke{0, scan_code};
+}
+
+/// A key of the cursor block, grey or on the keypad with NumLock off.
+std::optional<Keystroke> CursorKeystroke(const CursorKey& k, const Modifiers& m) {
+  if (m.enhanced) {
+    if (m.alt) return Code(k.codes.alt);
+    return Keystroke{kEnhancedPrefix, m.ctrl ? k.codes.ctrl : k.codes.plain};
+  }
+  if (m.alt) return std::nullopt;  // a digit of a code typed on the keypad
+  return Code(m.ctrl ? k.codes.ctrl : k.codes.plain);
+}
+
+/// A keypad key with NumLock on: its digit, or with Ctrl its cursor key's code.
+std::optional<Keystroke> KeypadDigitKeystroke(const CursorKey& k, const Modifiers& m,
+                                              char16_t character, uint8_t key_scan) {
+  if (m.alt) return std::nullopt;
+  if (m.ctrl) return Code(k.codes.ctrl);
+  const std::optional<uint8_t> byte = CharacterByte(character);
+  if (!byte || *byte == 0) return std::nullopt;
+  return Keystroke{*byte, key_scan};
+}
+
+/// A key of the keypad's operators, which has its own codes with Alt and with Ctrl.
+struct OperatorKey {
+  uint16_t virtual_key;
+  Keystroke plain;
+  uint8_t alt;
+  uint8_t ctrl;
+};
+constexpr std::array<OperatorKey, 4> kOperatorKeys{{
+    {vk::kDivide, Keystroke{'/', kEnhancedPrefix}, scan::kAltKeypadSlash, scan::kCtrlKeypadSlash},
+    {vk::kMultiply, Keystroke{'*', scan::kKeypadStar}, scan::kKeypadStar, scan::kCtrlKeypadStar},
+    {vk::kSubtract, Keystroke{'-', scan::kKeypadMinus}, scan::kKeypadMinus, scan::kCtrlKeypadMinus},
+    {vk::kAdd, Keystroke{'+', scan::kKeypadPlus}, scan::kKeypadPlus, scan::kCtrlKeypadPlus},
+}};
+
+/// The keys whose keystroke does not come from the character they type. Empty when the key is
+/// none of them (`known` false), or when it gives no keystroke.
+std::optional<Keystroke> SpecialKeystroke(uint16_t key, const Modifiers& m, bool& known) {
+  known = true;
+  for (const OperatorKey& k : kOperatorKeys) {
+    if (k.virtual_key == key) return m.alt ? Code(k.alt) : m.ctrl ? Code(k.ctrl) : k.plain;
+  }
+  switch (key) {
+    case vk::kReturn:
+      if (m.alt) return Code(m.enhanced ? scan::kAltKeypadEnter : scan::kEnter);
+      return Keystroke{static_cast<uint8_t>(m.ctrl ? 0x0A : 0x0D),
+                       m.enhanced ? kEnhancedPrefix : scan::kEnter};
+    case vk::kEscape:
+      return m.alt ? Code(scan::kEsc) : Keystroke{0x1B, scan::kEsc};
+    case vk::kBack:
+      if (m.alt) return Code(scan::kBackspace);
+      return Keystroke{static_cast<uint8_t>(m.ctrl ? 0x7F : 0x08), scan::kBackspace};
+    case vk::kTab:
+      return m.alt     ? Code(scan::kAltTab)
+             : m.ctrl  ? Code(scan::kCtrlTab)
+             : m.shift ? Code(scan::kShiftTab)
+                       : Keystroke{0x09, scan::kTab};
+    case vk::kSpace:
+      return Keystroke{0x20, scan::kSpace};
+    case vk::kSnapshot:
+      // PrtSc alone prints the screen and Alt+PrtSc is SysRq: neither is a keystroke.
+      if (m.ctrl && !m.alt) return Code(scan::kCtrlPrtSc);
+      return std::nullopt;
+    default:
+      known = false;
+      return std::nullopt;
+  }
+}
+
+/// Alt with a key of the main block: the digit row's own codes, else the key's scan code alone.
+std::optional<Keystroke> AltKeystroke(uint16_t key, uint8_t key_scan, char16_t character) {
+  if (key >= '1' && key <= '9') return Code(static_cast<uint8_t>(scan::kAlt1 + (key - '1')));
+  if (key == '0') return Code(scan::kAlt0);
+  if (key == vk::kOemMinus) return Code(scan::kAltMinus);
+  if (key == vk::kOemPlus) return Code(scan::kAltEquals);
+  // Alt with a letter or a punctuation key: the key's scan code, no character.
+  if (key_scan != 0 && (character != 0 || (key >= 'A' && key <= 'Z'))) return Code(key_scan);
+  return std::nullopt;
+}
+
+/// The control characters of the keys that have one with Ctrl; the console gives some of them
+/// as the character and some not at all. Empty when the key has none of its own.
+std::optional<Keystroke> CtrlKeystroke(uint16_t key, uint8_t key_scan) {
+  if (key == '2') return Code(scan::kCtrl2);
+  if (key >= 'A' && key <= 'Z') return Keystroke{static_cast<uint8_t>(key - 'A' + 1), key_scan};
+  switch (key) {
+    case '6':
+      return Keystroke{0x1E, key_scan};
+    case vk::kOemMinus:
+      return Keystroke{0x1F, key_scan};
+    case vk::kOemOpenBracket:
+      return Keystroke{0x1B, key_scan};
+    case vk::kOemCloseBracket:
+      return Keystroke{0x1D, key_scan};
+    case vk::kOemBackslash:
+      return Keystroke{0x1C, key_scan};
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::optional<Keystroke> KeystrokeOf(const KeyEvent& event) {
   const uint16_t key = event.virtual_key;
   const char16_t character = event.character;
-
   if (!event.key_down) return std::nullopt;
   if (key == vk::kCancel) return kCtrlBreak;
   if (IsModifierOrLock(key) || key == vk::kPause) return std::nullopt;
 
-  const uint32_t state = event.control_state;
-  const bool shift = (state & key_state::kShift) != 0;
-  const bool ctrl = (state & (key_state::kLeftCtrl | key_state::kRightCtrl)) != 0;
-  const bool any_alt = (state & (key_state::kLeftAlt | key_state::kRightAlt)) != 0;
-  const bool enhanced = (state & key_state::kEnhanced) != 0;
-  // AltGr is Ctrl with the right Alt; with a printable character it types that character.
-  const bool alt_gr = ctrl && any_alt && character >= 0x20 && character != 0x7F;
-  const bool alt = any_alt && !alt_gr;
+  const Modifiers m = ModifiersOf(event);
   const uint8_t key_scan = event.scan_code != 0 && event.scan_code < 0x80
                                ? static_cast<uint8_t>(event.scan_code)
                                : ScanOfVirtualKey(key);
-  const auto code = [](uint8_t scan_code) { return Keystroke{0, scan_code}; };
-
   if (key >= vk::kF1 && key <= vk::kF12) {
-    return code(scan::FunctionKey(key - vk::kF1 + 1, shift, ctrl, alt));
+    return Code(scan::FunctionKey(key - vk::kF1 + 1, m.shift, m.ctrl, m.alt));
   }
-
-  if (const CursorKey* k = FindCursorKey(key)) {
-    if (enhanced) {
-      if (alt) return code(k->codes.alt);
-      return Keystroke{kEnhancedPrefix, ctrl ? k->codes.ctrl : k->codes.plain};
-    }
-    if (alt) return std::nullopt;  // a digit of a code typed on the keypad
-    return code(ctrl ? k->codes.ctrl : k->codes.plain);
-  }
+  if (const CursorKey* k = FindCursorKey(key)) return CursorKeystroke(*k, m);
   if (const CursorKey* k = FindKeypadDigit(key)) {
-    if (alt) return std::nullopt;
-    if (ctrl) return code(k->codes.ctrl);
-    const std::optional<uint8_t> byte = CharacterByte(character);
-    if (!byte || *byte == 0) return std::nullopt;
-    return Keystroke{*byte, key_scan};
+    return KeypadDigitKeystroke(*k, m, character, key_scan);
   }
-
-  switch (key) {
-    case vk::kReturn: {
-      const uint8_t enter_scan = enhanced ? kEnhancedPrefix : scan::kEnter;
-      if (alt) return code(enhanced ? scan::kAltKeypadEnter : scan::kEnter);
-      return Keystroke{static_cast<uint8_t>(ctrl ? 0x0A : 0x0D), enter_scan};
-    }
-    case vk::kDivide:
-      if (alt) return code(scan::kAltKeypadSlash);
-      if (ctrl) return code(scan::kCtrlKeypadSlash);
-      return Keystroke{'/', kEnhancedPrefix};
-    case vk::kMultiply:
-      if (alt) return code(scan::kKeypadStar);
-      if (ctrl) return code(scan::kCtrlKeypadStar);
-      return Keystroke{'*', scan::kKeypadStar};
-    case vk::kSubtract:
-      if (alt) return code(scan::kKeypadMinus);
-      if (ctrl) return code(scan::kCtrlKeypadMinus);
-      return Keystroke{'-', scan::kKeypadMinus};
-    case vk::kAdd:
-      if (alt) return code(scan::kKeypadPlus);
-      if (ctrl) return code(scan::kCtrlKeypadPlus);
-      return Keystroke{'+', scan::kKeypadPlus};
-    case vk::kEscape:
-      if (alt) return code(scan::kEsc);
-      return Keystroke{0x1B, scan::kEsc};
-    case vk::kBack:
-      if (alt) return code(scan::kBackspace);
-      return Keystroke{static_cast<uint8_t>(ctrl ? 0x7F : 0x08), scan::kBackspace};
-    case vk::kTab:
-      if (alt) return code(scan::kAltTab);
-      if (ctrl) return code(scan::kCtrlTab);
-      if (shift) return code(scan::kShiftTab);
-      return Keystroke{0x09, scan::kTab};
-    case vk::kSpace:
-      return Keystroke{0x20, scan::kSpace};
-    case vk::kSnapshot:
-      // PrtSc alone prints the screen and Alt+PrtSc is SysRq: neither is a keystroke.
-      if (ctrl && !alt) return code(scan::kCtrlPrtSc);
-      return std::nullopt;
-    default:
-      break;
-  }
-
-  if (alt) {
-    if (key >= '1' && key <= '9') return code(static_cast<uint8_t>(scan::kAlt1 + (key - '1')));
-    if (key == '0') return code(scan::kAlt0);
-    if (key == vk::kOemMinus) return code(scan::kAltMinus);
-    if (key == vk::kOemPlus) return code(scan::kAltEquals);
-    // Alt with a letter or a punctuation key: the key's scan code, no character.
-    if (key_scan != 0 && (character != 0 || (key >= 'A' && key <= 'Z'))) return code(key_scan);
-    return std::nullopt;
-  }
-
-  if (ctrl && !alt_gr) {
-    // The control characters of the keys that have one; the console gives some of them as the
-    // character and some not at all.
-    if (key == '2') return code(scan::kCtrl2);
-    if (key >= 'A' && key <= 'Z') return Keystroke{static_cast<uint8_t>(key - 'A' + 1), key_scan};
-    switch (key) {
-      case '6':
-        return Keystroke{0x1E, key_scan};
-      case vk::kOemMinus:
-        return Keystroke{0x1F, key_scan};
-      case vk::kOemOpenBracket:
-        return Keystroke{0x1B, key_scan};
-      case vk::kOemCloseBracket:
-        return Keystroke{0x1D, key_scan};
-      case vk::kOemBackslash:
-        return Keystroke{0x1C, key_scan};
-      default:
-        break;
-    }
+  bool special = false;
+  const std::optional<Keystroke> keystroke = SpecialKeystroke(key, m, special);
+  if (special) return keystroke;
+  if (m.alt) return AltKeystroke(key, key_scan, character);
+  if (m.ctrl && !m.alt_gr) {
+    if (const std::optional<Keystroke> control = CtrlKeystroke(key, key_scan)) return control;
     if (character == 0 || character >= 0x20) return std::nullopt;
   }
-
   if (character == 0) return std::nullopt;
   const std::optional<uint8_t> byte = CharacterByte(character);
   if (!byte) return std::nullopt;
