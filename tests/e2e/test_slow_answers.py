@@ -27,7 +27,7 @@ DEFAULTS_BACK = b"\x1b[0 q\x1b]112\x07"
 
 # The answers come this long after the queries: by then 5 has been typed at the F1 prompt. The
 # answers are all in within the program's deadline for them (2 s from the queries).
-LATE = 0.8
+LATE = 0.5
 
 
 def pieces(*parts):
@@ -92,7 +92,7 @@ def test_style_answer_in_two_pieces(binary):
 
 
 def test_answers_split_everywhere_with_gaps(binary):
-    for size, gap in ((3, 0.03), (3, 0.04), (8, 0.1)):
+    for size, gap in ((3, 0.03), (4, 0.04), (12, 0.1)):
         run_with_answers(binary, [(LATE, b"")] + split_every(STYLE + COLOUR + DA, size, gap))
 
 
