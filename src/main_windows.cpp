@@ -1,4 +1,6 @@
 // talvexor on Windows: the same converter and console over the Windows console.
+#include <string>
+
 #include "arguments.h"
 #include "platform/windows/windows_terminal.h"
 #include "program.h"
@@ -6,9 +8,28 @@
 int main(int argc, char** argv) {
   if (const auto status = talvexor::AnswerArguments(argc, argv)) return *status;
   talvexor::platform::windows::WindowsTerminal terminal;
-  return talvexor::RunProgram(terminal, [] {
+  const int status = talvexor::RunProgram(terminal, [] {
     constexpr char kMessage[] = "talvexor: Out of memory\r\n";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), kMessage, sizeof kMessage - 1, &written, nullptr);
   });
+  // Output that could not be written (a full disk, a reader gone) is not a success: the run
+  // went on as if it had been, and its end says what was lost.
+  const DWORD error = terminal.output_error();
+  if (error == 0) return status;
+  char text[256] = {};
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                error, 0, text, sizeof text, nullptr);
+  while (length > 0 &&
+         (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.')) {
+    --length;
+  }
+  std::string line = "talvexor: standard output: ";
+  line.append(text, length);
+  if (length == 0) line += "error " + std::to_string(error);
+  line += "\r\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written,
+            nullptr);
+  return status == 0 ? 1 : status;
 }

@@ -165,6 +165,20 @@ TEST_F(WindowsTerminalTest, OutputIsCollectedAndWrittenOutAtTheEnd) {
   EXPECT_EQ(out.Take(), std::string("\r\nOverflow\xC9\xCD\0", 13));
 }
 
+// A reader that has gone away: the run goes on, and the failed write is kept for its end.
+TEST_F(WindowsTerminalTest, OutputToAReaderThatHasGoneIsAnError) {
+  Pipe in;
+  Pipe out;
+  out.CloseRead();
+  Use(in.read, out.write);
+  WindowsTerminal terminal;
+  terminal.Open();
+  terminal.WriteOutput("lost");
+  EXPECT_EQ(terminal.output_error(), 0u) << "nothing written yet";
+  terminal.Close();
+  EXPECT_NE(terminal.output_error(), 0u);
+}
+
 TEST_F(WindowsTerminalTest, LongOutputIsWrittenOutAsItsCollectionFills) {
   Pipe in;
   Pipe out;

@@ -67,6 +67,7 @@ struct GiveBackState {
   HANDLE standard_output = INVALID_HANDLE_VALUE;
   char collected[16384];
   size_t collected_length = 0;
+  DWORD output_error = 0;  // of the first write to it that failed
 };
 GiveBackState g_state;
 
@@ -78,16 +79,18 @@ class Locked {
   Locked& operator=(const Locked&) = delete;
 };
 
-// With the lock held. A reader that takes nothing (gone, or its pipe broken) loses the rest.
+// With the lock held. A reader that takes nothing (gone, or its pipe broken) loses the rest;
+// a write that fails is remembered, for the end to report.
 void DrainOutput() {
   size_t start = 0;
   while (start < g_state.collected_length) {
     DWORD written = 0;
     if (!WriteFile(g_state.standard_output, g_state.collected + start,
-                   static_cast<DWORD>(g_state.collected_length - start), &written, nullptr) ||
-        written == 0) {
+                   static_cast<DWORD>(g_state.collected_length - start), &written, nullptr)) {
+      if (g_state.output_error == 0) g_state.output_error = GetLastError();
       break;
     }
+    if (written == 0) break;
     start += written;
   }
   g_state.collected_length = 0;
@@ -513,6 +516,11 @@ void WindowsTerminal::WriteOutput(std::string_view bytes) {
 void WindowsTerminal::FlushOutput() {
   Locked locked;
   DrainOutput();
+}
+
+unsigned long WindowsTerminal::output_error() const {
+  Locked locked;
+  return g_state.output_error;
 }
 
 void WindowsTerminal::Restore(const TextScreen& screen) {

@@ -41,6 +41,9 @@ class WindowsTerminal : public Terminal {
 
   bool input_redirected() const override { return input_redirected_; }
   bool output_redirected() const override { return output_redirected_; }
+  /// The error (GetLastError) of the first write to redirected standard output that failed, 0
+  /// when none has: the run goes on, and its end reports it.
+  unsigned long output_error() const;
   /// The console window's size at start, 80 by 25 when there is no console.
   int columns() const override { return columns_; }
   int rows() const override { return rows_; }
