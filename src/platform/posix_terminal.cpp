@@ -111,6 +111,7 @@ void PosixTerminal::OpenOn(const TerminalDescriptors& descriptors) {
     keyboard_gone_ = true;  // no keyboard: the first wait for a key ends the run
     return;
   }
+  screen_output_.SetDescriptor(tty_fd_);
 
   winsize size{};
   if (ioctl(tty_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
@@ -150,11 +151,9 @@ void PosixTerminal::OpenOn(const TerminalDescriptors& descriptors) {
 void PosixTerminal::Close() {
   if (tty_fd_ >= 0) {
     const WriteLimit limit = WriteLimit::Within(kEndingWriteMs);
-    if (!finished_) {
-      WriteBytes(tty_fd_, unsent_.data() + unsent_at_, unsent_.size() - unsent_at_, limit);
-    }
-    unsent_.clear();
-    unsent_at_ = 0;
+    if (finished_) screen_output_.Clear();
+    screen_output_.Finish(limit);  // what waits of the last frame, before the give-back
+    screen_output_.SetDescriptor(-1);
     GiveTerminalBack(!finished_, limit);
     raw_ = false;
     RemoveSignalHandlers();
@@ -168,21 +167,7 @@ void PosixTerminal::Close() {
 }
 
 void PosixTerminal::WriteScreen(std::string_view bytes) {
-  if (tty_fd_ < 0 || bytes.empty()) return;
-  unsent_.append(bytes);
-  SendUnsent();
-}
-
-void PosixTerminal::SendUnsent() {
-  if (unsent_.empty()) return;
-  const WriteResult result = WriteBytes(tty_fd_, unsent_.data() + unsent_at_,
-                                        unsent_.size() - unsent_at_, WriteLimit::NoWait());
-  unsent_at_ += result.written;
-  // A terminal that fails (hung up) takes nothing more: its end is seen by the reads.
-  if (unsent_at_ == unsent_.size() || (result.error != 0 && result.error != EAGAIN)) {
-    unsent_.clear();
-    unsent_at_ = 0;
-  }
+  screen_output_.Write(bytes);
 }
 
 void PosixTerminal::Present(const TextScreen& screen) {
@@ -192,8 +177,8 @@ void PosixTerminal::Present(const TextScreen& screen) {
   if (tty_fd_ < 0) return;
   // While the terminal has not taken the last frame whole, the next one waits: once it has,
   // one frame brings it from what it then shows to the screen as it is by then.
-  SendUnsent();
-  if (!unsent_.empty()) {
+  screen_output_.Send();
+  if (screen_output_.waiting()) {
     frame_due_ = true;
     return;
   }
@@ -212,8 +197,8 @@ bool PosixTerminal::FrameOverdue() {
 }
 
 void PosixTerminal::TerminalTookBytes() {
-  SendUnsent();
-  if (unsent_.empty() && frame_due_ && last_screen_ != nullptr) Present(*last_screen_);
+  screen_output_.Send();
+  if (!screen_output_.waiting() && frame_due_ && last_screen_ != nullptr) Present(*last_screen_);
 }
 
 void PosixTerminal::HandleSignals() {
@@ -236,7 +221,7 @@ void PosixTerminal::HandleSignals() {
   }
   renderer_.Invalidate(columns, rows);
   if (last_screen_ == nullptr) return;
-  if (unsent_.empty()) {
+  if (!screen_output_.waiting()) {
     WriteScreen(renderer_.Render(*last_screen_));
   } else {
     frame_due_ = true;  // the whole screen once the terminal has taken what it was sent
@@ -246,7 +231,7 @@ void PosixTerminal::HandleSignals() {
 void PosixTerminal::Fill(int timeout_ms) {
   if (tty_fd_ < 0 || keyboard_gone_) return;
   // A frame the terminal has not taken whole is sent on as it takes bytes again.
-  const auto events = static_cast<short>(unsent_.empty() ? POLLIN : POLLIN | POLLOUT);
+  const auto events = static_cast<short>(screen_output_.waiting() ? POLLIN | POLLOUT : POLLIN);
   pollfd fds[2] = {{tty_fd_, events, 0}, {WakeDescriptor(), POLLIN, 0}};
   const nfds_t count = WakeDescriptor() >= 0 ? 2 : 1;
   const int ready = WaitForDescriptors(fds, count, timeout_ms);
@@ -404,7 +389,7 @@ bool PosixTerminal::WaitForRedirectedInput() {
   // only while its answers are expected, for them: its keys are not the program's input.
   const bool answers = tty_fd_ >= 0 && answers_.Expecting(now_());
   const auto tty_events =
-      static_cast<short>((answers ? POLLIN : 0) | (unsent_.empty() ? 0 : POLLOUT));
+      static_cast<short>((answers ? POLLIN : 0) | (screen_output_.waiting() ? POLLOUT : 0));
   pollfd fds[3] = {{input_fd_, POLLIN, 0}, {tty_fd_, tty_events, 0}, {WakeDescriptor(), POLLIN, 0}};
   const int ready = WaitForDescriptors(fds, 3, answers ? answers_.LeftMs(now_()) : -1);
   if (ready < 0) {
@@ -459,7 +444,7 @@ void PosixTerminal::Restore(const TextScreen& screen) {
     if (answers_.Expecting(now_())) AwaitAnswers();
     // What the terminal has not taken of the last frame, then the end's frame planned from it.
     const std::string last =
-        unsent_.substr(unsent_at_) + renderer_.Finish(screen) + handover_.Restore();
+        std::string(screen_output_.rest()) + renderer_.Finish(screen) + handover_.Restore();
     WriteBytes(tty_fd_, last.data(), last.size(), WriteLimit::Within(kEndingWriteMs));
     finished_ = true;
   }

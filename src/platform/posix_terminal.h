@@ -17,6 +17,7 @@
 #include "platform/answer_window.h"
 #include "platform/handover.h"
 #include "platform/key_decoder.h"
+#include "platform/posix_screen_output.h"
 #include "platform/renderer.h"
 
 namespace talvexor::platform {
@@ -115,7 +116,6 @@ class PosixTerminal : public Terminal {
   /// Sends bytes to the terminal: what it does not take at once is kept, in order, and sent
   /// as it takes bytes again; the program goes on meanwhile.
   void WriteScreen(std::string_view bytes);
-  void SendUnsent();
   /// The terminal can take bytes again: the rest of the frame, then the frame that waited.
   void TerminalTookBytes();
 
@@ -136,8 +136,7 @@ class PosixTerminal : public Terminal {
   Renderer renderer_;
   TerminalKind kind_ = TerminalKind::kXterm;
   const TextScreen* last_screen_ = nullptr;
-  std::string unsent_;  // bytes for the terminal that it has not taken yet, from unsent_at_
-  size_t unsent_at_ = 0;
+  ScreenOutput screen_output_;    // what the terminal has not taken yet
   bool frame_due_ = false;        // a frame waits for the terminal to take the last one
   bool skipping_frames_ = false;  // frames skipped for waiting input since skipping_since_
   Clock::time_point skipping_since_{};
