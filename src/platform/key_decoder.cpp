@@ -21,7 +21,7 @@ bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// An X colour specification in the forms terminals answer: rgb:R/G/B with 1 to 4 hex digits a
+// A colour in the X forms that terminals answer in: rgb:R/G/B with 1 to 4 hex digits a
 // channel, or # and 3, 6, 9 or 12 hex digits.
 bool WellFormedColour(std::string_view colour) {
   if (colour.substr(0, 1) == "#") {
