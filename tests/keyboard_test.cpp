@@ -160,6 +160,15 @@ TEST(KeyboardPollMenu, EscapeAndADigitAreAFunctionKey) {
     }
   }
 
+  // The digit typed a while after the Esc, the polls finding nothing in between.
+  KeyboardFixture later;
+  later.terminal.keys = {kEscape};
+  EXPECT_EQ(later.keyboard.PollMenu(), esc);
+  EXPECT_EQ(later.keyboard.PollMenu(), KeyString());
+  EXPECT_EQ(later.keyboard.PollMenu(), KeyString());
+  later.terminal.keys = {key('2')};
+  EXPECT_EQ(later.keyboard.PollMenu(), f2);
+
   // An Esc taken by another read (a hold's plain poll, the line editor) opens nothing.
   KeyboardFixture f;
   f.terminal.keys = {kEscape, key('1'), kEscape, key('x'), key('2')};

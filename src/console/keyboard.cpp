@@ -12,6 +12,7 @@ std::optional<uint8_t> Keyboard::ReadInputByte() {
 std::optional<KeyString> Keyboard::PollMenu() {
   const bool after_escape = escape_at_menu_;
   std::optional<KeyString> key = Poll();
+  if (key && key->empty()) escape_at_menu_ = after_escape;  // nothing typed yet
   if (!key || key->empty() || terminal_.input_redirected()) return key;
   escape_at_menu_ = *key == KeyString::Character(0x1B);
   if (after_escape && key->size() == 1 && (*key)[0] >= '1' && (*key)[0] <= '3') {
