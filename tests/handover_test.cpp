@@ -75,18 +75,18 @@ TEST(Handover, TheCursorGivenBackByTheAnswers) {
        F::kCommon,
        false,
        "\x1b[0 q"},
-      {"kitty: its 1 is the configured shape",
+      {"kitty: its 1 is the configured shape; no colour set, none given back",
        {F::kKitty},
        {Style(1), Colour("rgb:cccc/cccc/cccc"), Attributes("?62;")},
        F::kKitty,
-       true,
-       "\x1b[0 q\x1b]112\a\x1b]12;rgb:cccc/cccc/cccc\a"},
+       false,
+       "\x1b[0 q"},
       {"kitty: a shape set at run time",
        {F::kKitty},
        {Style(4), Colour("rgb:cccc/cccc/cccc"), Attributes("?62;")},
        F::kKitty,
-       true,
-       "\x1b[4 q\x1b]112\a\x1b]12;rgb:cccc/cccc/cccc\a"},
+       false,
+       "\x1b[4 q"},
       {"xterm started from a kitty window: its 1 is its own",
        {F::kKitty},
        {Style(1), Colour("rgb:0000/0000/0000"), Attributes("?64;1;2")},
@@ -148,7 +148,7 @@ TEST(Handover, TheCursorGivenBackByTheAnswers) {
     EXPECT_EQ(Printable(handover.Setup()),
               Printable(std::string(kSetup) + std::string(c.colour_set ? kProgramColour : "")));
     EXPECT_EQ(Printable(handover.Restore()), Printable(std::string(kRestoreStart) + c.restore));
-    EXPECT_EQ(handover.draws_own_cursor(), c.family == F::kMlterm);
+    EXPECT_EQ(handover.draws_own_cursor(), c.family == F::kMlterm || c.family == F::kKitty);
   }
 }
 

@@ -31,8 +31,14 @@ constexpr std::array<TerminalQuirks, 5> kQuirks = {{
         .version_seen = "0.26.5",
         .attributes_class = 62,
         .configured_style_answer = 1,
+        .set_cursor_colour = false,
+        .draws_own_cursor = true,
         .reason = "answers 1 (blinking block) to the cursor-style query while its configured "
-                  "shape is in force, a beam or an underline included",
+                  "shape is in force, a beam or an underline included; once a cursor colour "
+                  "is set it draws the character under the block in the cell's own colour "
+                  "(the insert block hides it), and the colour set back after the run keeps "
+                  "that; its configured cursor may be black (a light theme): unseen on the "
+                  "black screen",
     },
     {
         .family = TerminalFamily::kAlacritty,
