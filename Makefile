@@ -61,7 +61,8 @@ tidy: build
 	$(RUN_CLANG_TIDY) -clang-tidy-binary $(CLANG_TIDY) -quiet -p $(BUILD) -j $(JOBS) \
 	  '$(abspath .)/(src|tests|bench|tools)/'
 
-# The program in real terminals: xterm and rxvt-unicode on a virtual X display, GNU screen
+# The program in real terminals: xterm, rxvt-unicode, kitty, alacritty, xfce4-terminal, konsole,
+# st and mlterm on a virtual X display, GNU screen
 # inside tmux. Their packages are installed first, or the command that installs them printed.
 test-terminals: program
 	@tools/install-deps terminals

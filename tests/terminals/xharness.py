@@ -141,12 +141,15 @@ class XTerminal:
         else:
             options = ["-fn", f"xft:{FONT}:size=11", "+sb"]
         env = dict(display.env(), LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        self.process = subprocess.Popen(
-            [program, "-title", self.title, "-geometry", "80x25", *options, *colours,
-             "-e", "sh", "-c", wrapped], env=env, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+        self._start([program, "-title", self.title, "-geometry", "80x25", *options, *colours,
+                     "-e", "sh", "-c", wrapped], env, program)
+
+    def _start(self, command, env, program):
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
         try:
-            self.window = wait_until(self._find_window, f"the {program} window").split()[0]
+            self.window = wait_until(self._find_window, f"the {program} window",
+                                     timeout=30).split()[0]
             wait_until(lambda: self.display.run("xdotool", "windowfocus", "--sync",
                                                 self.window, check=False) is not None and
                        self._focused(), "the window to take the focus")
@@ -157,6 +160,10 @@ class XTerminal:
     def _find_window(self):
         out = self.display.run("xdotool", "search", "--onlyvisible", "--name", self.title,
                                check=False)
+        if not out.strip():
+            # A terminal that names its window after its own profile (konsole).
+            out = self.display.run("xdotool", "search", "--onlyvisible", "--pid",
+                                   str(self.process.pid), check=False)
         return out.decode().strip()
 
     def _focused(self):
