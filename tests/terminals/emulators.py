@@ -192,24 +192,25 @@ class Run:
             term.keys(*open_keys)
             try:
                 xharness.wait_until(lambda: term.settled().pixels != menu.pixels,
-                                    f"F1's prompt after {' '.join(open_keys)}", timeout=5)
+                                    f"F1's prompt after {' '.join(open_keys)}")
             except Failure:
                 self.failures.append(f"{name}: {' '.join(open_keys)} at the menu did not "
                                      f"open F1's conversion")
                 term.keys("F1")
                 xharness.wait_until(lambda: term.settled().pixels != menu.pixels,
                                     "F1's prompt")
+            prompt = term.settled()
             term.type("12345")
-            self.shot("end")
+            self.shot("end", prompt)
             term.keys("Home")
-            self.shot("home")
+            self.shot("home", self.shots["end"])
             term.keys("Insert")
-            self.shot("insert")
+            self.shot("insert", self.shots["home"])
             term.keys("Escape")
             term.type("32.5")
-            self.shot("typed")
+            self.shot("typed", self.shots["insert"])
             term.keys("KP_Enter")
-            self.shot("entered")
+            self.shot("entered", self.shots["typed"])
             if not self.result_shown():
                 self.failures.append(f"{name}: the keypad's Enter did not end the line: no "
                                      f"result below it")
@@ -230,7 +231,17 @@ class Run:
             with open(term.path("after.json")) as f:
                 self.after = json.load(f)
 
-    def shot(self, state):
+    def shot(self, state, changed_from=None):
+        """The screenshot of a state once the window has settled; when the keys just sent
+        should change what it shows, once it has changed from `changed_from` (or a while has
+        passed: the checks then tell what did not change)."""
+        if changed_from is not None:
+            try:
+                xharness.wait_until(
+                    lambda: self.term.screenshot().pixels != changed_from.pixels,
+                    f"the {state} screen", timeout=10)
+            except Failure:
+                pass
         image = self.term.settled()
         self.shots[state] = image
         xharness.keep_shot(image, f"{self.name}-{state}")
