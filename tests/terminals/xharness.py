@@ -2,8 +2,7 @@
 display (Xvfb), typed at with xdotool and looked at in screenshots, and GNU screen inside tmux.
 
 The rules these helpers rely on:
-- Xvfb :N serves display N once its socket /tmp/.X11-unix/XN exists; a display whose lock file
-  /tmp/.XN-lock exists is taken.
+- Xvfb -displayfd FD takes a free display and writes its number to FD once it serves it.
 - Without a window manager, keys from xdotool (XTEST) go to the window that has the input focus,
   which `xdotool windowfocus` gives; xterm ignores synthetic events sent to a window, so the keys
   are never sent with --window.
@@ -18,6 +17,7 @@ A tool that is missing fails the test that needs it, naming the tool: nothing is
 
 import os
 import re
+import select
 import shlex
 import shutil
 import subprocess
@@ -89,18 +89,30 @@ class XDisplay:
 
     def __init__(self):
         require("Xvfb", "xdotool", "import")
-        for number in range(93, 400):
-            if not os.path.exists(f"/tmp/.X{number}-lock"):
-                break
-        self.name = f":{number}"
+        # Xvfb picks a free display itself and writes its number to the pipe (-displayfd):
+        # other runs on the same machine may be starting displays at the same moment.
+        read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            pass_fds=(write_end,))
+        os.close(write_end)
         try:
-            wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}"), "Xvfb to start")
-        except Failure:
-            self.close()
-            raise
+            number = b""
+            deadline = time.time() + 10
+            while not number.endswith(b"\n") and time.time() < deadline:
+                ready, _, _ = select.select([read_end], [], [], 0.1)
+                if ready:
+                    chunk = os.read(read_end, 16)
+                    if not chunk:
+                        break
+                    number += chunk
+            if not number.strip().isdigit():
+                self.close()
+                raise Failure("Xvfb did not start")
+            self.name = f":{number.strip().decode()}"
+        finally:
+            os.close(read_end)
 
     def env(self):
         return dict(os.environ, DISPLAY=self.name)
