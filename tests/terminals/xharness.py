@@ -90,7 +90,9 @@ class XDisplay:
     def __init__(self):
         require("Xvfb", "xdotool", "import")
         # Xvfb picks a free display itself and writes its number to the pipe (-displayfd):
-        # other runs on the same machine may be starting displays at the same moment.
+        # other runs on the same machine may be starting displays at the same moment. Its
+        # abstract socket is what makes the choice exclusive (the one in /tmp/.X11-unix is
+        # replaced by a server that takes the same number), so it is kept.
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
@@ -113,6 +115,16 @@ class XDisplay:
             self.name = f":{number.strip().decode()}"
         finally:
             os.close(read_end)
+        try:
+            self.wait_until_served()
+        except Failure:
+            self.close()
+            raise
+
+    def wait_until_served(self):
+        """Until a client reaches this display and finds this server's screen there."""
+        wait_until(lambda: self.run("xdotool", "getdisplaygeometry", check=False).split() ==
+                   [b"1280", b"1024"], f"Xvfb to serve {self.name}")
 
     def env(self):
         return dict(os.environ, DISPLAY=self.name)
@@ -157,11 +169,36 @@ class XTerminal:
                      "-e", "sh", "-c", wrapped], env, program)
 
     def _start(self, command, env, program):
-        self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+        log_path = os.path.join(self.dir, "terminal.log")
+        with open(log_path, "wb") as log:
+            self.process = subprocess.Popen(command, env=env, stdout=log, stderr=log)
         try:
-            self.window = wait_until(self._find_window, f"the {program} window",
-                                     timeout=30).split()[0]
+            try:
+                try:
+                    self.window = wait_until(self._find_window, f"the {program} window",
+                                             timeout=30).split()[0]
+                except Failure:
+                    if self.process.poll() is None:
+                        raise
+                    # A terminal that could not reach the display at once (a busy machine)
+                    # is started once more, and said so.
+                    print(f"note: {program} ended before its window came up; started again",
+                          flush=True)
+                    self.display.wait_until_served()
+                    with open(log_path, "ab") as log:
+                        self.process = subprocess.Popen(command, env=env, stdout=log,
+                                                        stderr=log)
+                    self.window = wait_until(self._find_window, f"the {program} window",
+                                             timeout=30).split()[0]
+            except Failure as e:
+                state = ("still running" if self.process.poll() is None
+                         else f"ended with status {self.process.returncode}")
+                with open(log_path, "rb") as log:
+                    said = log.read()[-600:].decode(errors="replace")
+                server = ("running" if self.display.process.poll() is None
+                          else f"ended with status {self.display.process.returncode}")
+                raise Failure(f"{e} on {self.display.name} ({program} {state}, Xvfb {server}; "
+                              f"{program} said: {said!r})") from None
             wait_until(lambda: self.display.run("xdotool", "windowfocus", "--sync",
                                                 self.window, check=False) is not None and
                        self._focused(), "the window to take the focus")
