@@ -16,24 +16,27 @@ void DrawKeyPanel(Console& console) {
   for (const std::string& row : kKeyPanel) console.WriteLine(row);
 }
 
-KeyString WaitForKey(Console& console, ConverterState& state) {
-  KeyString key = console.PollKey();
+namespace {
+
+// Polls with `poll` until a key comes, giving the processor up between empty polls.
+KeyString PollUntilKey(Console& console, ConverterState& state, KeyString (Console::*poll)()) {
+  KeyString key = (console.*poll)();
   while (key.empty()) {
     console.IdleUntilInput();
-    key = console.PollKey();
+    key = (console.*poll)();
   }
   state.KeyPressed = key;
   return key;
 }
 
+}  // namespace
+
+KeyString WaitForKey(Console& console, ConverterState& state) {
+  return PollUntilKey(console, state, &Console::PollKey);
+}
+
 KeyString WaitForMenuKey(Console& console, ConverterState& state) {
-  KeyString key = console.PollMenuKey();
-  while (key.empty()) {
-    console.IdleUntilInput();
-    key = console.PollMenuKey();
-  }
-  state.KeyPressed = key;
-  return key;
+  return PollUntilKey(console, state, &Console::PollMenuKey);
 }
 
 void ShowClosingCredits(Console& console) {
