@@ -993,6 +993,71 @@ TEST(KeyDecoderReplies, ExpectedAnswersAreHeldAcrossGapsAndNeverTyped) {
   EXPECT_EQ(late.keys, std::vector<Keystroke>{Char('q')});
 }
 
+// A colour answer that never ends is broken off by the next answer, a control byte typed, or
+// the window's end; the keys typed after it are kept where they cannot continue the colour's
+// form. A hex digit that could continue it cannot be told from the answer and goes with it.
+TEST(KeyDecoderReplies, KeysTypedAfterAnUnterminatedColourAreKept) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;  // while answers are expected
+    bool window_ends;                 // then the window ends, with the escape timeout
+    std::vector<Keystroke> keys;
+  };
+  const std::string da = "\033[?62;22c";
+  const Case cases[] = {
+      {"a point in the first channel", {"\033]12;rgb:00", ".", da}, false, {Char('.')}},
+      {"a digit after the last channel",
+       {"\033]12;rgb:0000/0000/0000", "5", da},
+       false,
+       {Char('5')}},
+      {"a digit after four hex digits",
+       {"\033]12;rgb:0000", "5/", da},
+       false,
+       {Char('5'), Char('/')}},
+      {"a digit after 12 hex digits", {"\033]12;#000000000000", "5", da}, false, {Char('5')}},
+      {"a digit before the colour", {"\033]12;", "5", da}, false, {Char('5')}},
+      {"a minus within rgb:", {"\033]12;rg", "-1", da}, false, {Char('-'), Char('1')}},
+      {"a slash where a digit must be", {"\033]12;rgb:1/", "/", da}, false, {Char('/')}},
+      {"a slash after the third channel", {"\033]12;rgb:1/2/3", "/", da}, false, {Char('/')}},
+      {"8-bit OSC and CSI", {"\23512;rgb:1", "x", "\233?6c"}, false, {Char('x')}},
+      {"keys and Enter, no answer after",
+       {"\033]12;rgb:0000/00", ".5\r"},
+       false,
+       {Char('.'), Char('5'), kEnter}},
+      {"the window's end", {"\033]12;rgb:ab", "."}, true, {Char('.')}},
+      {"a hex digit that continues the colour", {"\033]12;rgb:00", "5", da}, false, {}},
+      {"a DEL inside the colour", {"\033]12;rgb:0\1770", ",", da}, false, {Char(',')}},
+      {"an answer of another kind", {"\033]10;rgb:00", ".", da}, false, {}},
+  };
+  KeyDecoderOptions options;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Keystroke> keys;
+    std::string pending;
+    const auto decode = [&](bool timed_out) {
+      while (!pending.empty()) {
+        const Decoded d = DecodeKey(pending, timed_out, options);
+        if (d.status == DecodeStatus::kNeedMore) break;
+        if (d.status == DecodeStatus::kKeystroke) keys.push_back(d.keystroke);
+        if (d.status == DecodeStatus::kReply) {
+          EXPECT_EQ(d.reply.kind, ReplyKind::kDeviceAttributes) << "no colour taken";
+        }
+        pending.erase(d.kept, d.length - d.kept);
+      }
+    };
+    options.answers_expected = true;
+    for (const std::string& piece : c.pieces) {
+      pending += piece;
+      decode(false);
+      decode(true);
+    }
+    options.answers_expected = false;
+    if (c.window_ends) decode(true);
+    EXPECT_TRUE(pending.empty()) << Hex(pending);
+    EXPECT_EQ(keys, c.keys);
+  }
+}
+
 // Only values the terminal can take back are answers: DECSCUSR's styles, and the colour forms
 // the terminals answer in. Anything else is dropped, and the defaults are given back.
 TEST(KeyDecoderReplies, OnlyValidValuesAreAnswers) {

@@ -676,6 +676,51 @@ size_t SettingEnd(std::string_view body) {
   return body.size();
 }
 
+// How far `colour` goes in one of the forms that WellFormedColour takes, whole or begun: the
+// place of the first byte that cannot continue the form, or its whole length. A DEL (which a
+// line may insert) is passed over.
+size_t ColourFormEnd(std::string_view colour) {
+  constexpr std::string_view kRgb = "rgb:";
+  constexpr size_t kMaxHexDigits = 12;  // after #
+  constexpr int kMaxChannelDigits = 4;  // in each channel of rgb:
+  size_t taken = 0;                     // the bytes of the form so far, DELs not counted
+  bool hash = false;
+  int channel = 0;
+  int digits = 0;  // in the channel
+  for (size_t i = 0; i < colour.size(); ++i) {
+    const char c = colour[i];
+    if (c == 0x7F) continue;
+    bool fits = false;
+    if (taken == 0) {
+      hash = c == '#';
+      fits = hash || c == kRgb[0];
+    } else if (hash) {
+      fits = IsHexDigit(c) && taken <= kMaxHexDigits;
+    } else if (taken < kRgb.size()) {
+      fits = c == kRgb[taken];
+    } else if (c == '/') {
+      fits = digits > 0 && channel < 2;
+      ++channel;
+      digits = 0;
+    } else {
+      fits = IsHexDigit(c) && digits < kMaxChannelDigits;
+      ++digits;
+    }
+    if (!fits) return i;
+    ++taken;
+  }
+  return colour.size();
+}
+
+// The end of what an OSC answer broken off can have held: of a colour answer ("12;" and a
+// colour) as far as the colour's form goes, where a key typed after it begins; of any other
+// string the whole body.
+size_t OscAnswerEnd(std::string_view body) {
+  constexpr std::string_view kColourAnswer = "12;";
+  if (body.substr(0, kColourAnswer.size()) != kColourAnswer) return body.size();
+  return kColourAnswer.size() + ColourFormEnd(body.substr(kColourAnswer.size()));
+}
+
 // Where a string whose body starts at `start` ends within the first `end` bytes: at its
 // terminator (`length` the bytes up to and with it), or where a byte that cannot be in an
 // answer breaks it off; or not yet.
@@ -720,11 +765,13 @@ Decoded DecodeString(std::string_view s, size_t start, bool osc, bool timed_out,
   if (s.size() == start) return cut_by_timeout ? lone : NeedMore();
   if (s[start] < '0' || s[start] > '9') return lone;
   // An answer broken off is dropped as far as it came; of a DECRQSS answer only as far as its
-  // setting goes, so that a key typed after an answer without its ST is kept.
+  // setting goes, of a colour answer as far as the colour's form goes, so that a key typed
+  // after an answer without its end is kept (a key that could continue the colour, a hex
+  // digit within its form, cannot be told from it and goes with it).
   const auto broken_off = [&](size_t at) {
     const std::string_view body = s.substr(start, at - start);
     if (AnswerStart(body, osc) == 0) return lone;
-    return Ignored(start + (osc ? body.size() : SettingEnd(body)));
+    return Ignored(start + (osc ? OscAnswerEnd(body) : SettingEnd(body)));
   };
   const StringEnd found = FindStringEnd(s, start, end, osc, expected);
   if (found.how == StringEnd::kBroken) return broken_off(found.at);

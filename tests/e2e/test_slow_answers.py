@@ -123,9 +123,16 @@ def test_device_attributes_with_a_del_inside(binary):
 
 
 def test_a_key_typed_after_an_unterminated_answer_is_kept(binary):
-    # The string without its end is no answer: the style is the default one.
-    run_with_answers(binary, [(LATE, b"\x1bP1$r2 q7"), (0.1, COLOUR + DA)],
-                     typed_late=b"7", expect_back=(b"\x1b[0 q", COLOUR_BACK))
+    # A string without its end is no answer: that style or colour is the default one. The 7
+    # cannot continue the style's setting, nor a colour whose channels have four digits each.
+    cases = [
+        ([(LATE, b"\x1bP1$r2 q7"), (0.1, COLOUR + DA)], (b"\x1b[0 q", COLOUR_BACK), b"[2 q"),
+        ([(LATE, COLOUR[:-1] + b"7"), (0.1, STYLE + DA)], (STYLE_BACK, b"\x1b]112\x07"),
+         b"1234"),
+    ]
+    for answers, expect_back, never_back in cases:
+        back = run_with_answers(binary, answers, typed_late=b"7", expect_back=expect_back)
+        expect(never_back not in back, f"nothing unterminated given back: {back!r}")
 
 
 def test_invalid_values_give_the_defaults(binary):
