@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "platform/posix_signals.h"
 #include "platform/posix_wait.h"
@@ -377,7 +378,7 @@ void PosixTerminal::DiscardKeystrokes() {
 }
 
 bool PosixTerminal::InputByteWaiting() {
-  if (input_position_ < input_buffer_.size() || input_ended_) return true;
+  if (redirected_input_.Ready()) return true;
   if (tty_fd_ >= 0 && keyboard_gone_) return true;
   pollfd in{input_fd_, POLLIN, 0};
   return WaitForDescriptors(&in, 1, 0) != 0;
@@ -393,7 +394,7 @@ bool PosixTerminal::WaitForRedirectedInput() {
   pollfd fds[3] = {{input_fd_, POLLIN, 0}, {tty_fd_, tty_events, 0}, {WakeDescriptor(), POLLIN, 0}};
   const int ready = WaitForDescriptors(fds, 3, answers ? answers_.LeftMs(now_()) : -1);
   if (ready < 0) {
-    if (errno != EINTR && errno != EAGAIN) input_ended_ = true;
+    if (errno != EINTR && errno != EAGAIN) redirected_input_.End();
     return false;
   }
   if ((fds[2].revents & POLLIN) != 0) HandleSignals();
@@ -407,23 +408,19 @@ bool PosixTerminal::WaitForRedirectedInput() {
 }
 
 std::optional<uint8_t> PosixTerminal::ReadInputByte() {
-  while (input_position_ >= input_buffer_.size()) {
-    if (input_ended_) return std::nullopt;
+  while (!redirected_input_.held()) {
+    if (redirected_input_.ended()) return std::nullopt;
     FlushOutput();  // a read of standard input may wait for someone typing
     const bool readable = WaitForRedirectedInput();
     if (tty_fd_ >= 0 && keyboard_gone_) return std::nullopt;
     if (!readable) continue;
-    char buffer[4096];
-    const ssize_t n = read(input_fd_, buffer, sizeof buffer);
+    const std::span<char> room = redirected_input_.Room();
+    const ssize_t n = read(input_fd_, room.data(), room.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    if (n <= 0) {
-      input_ended_ = true;
-      return std::nullopt;
-    }
-    input_buffer_.assign(buffer, static_cast<size_t>(n));
-    input_position_ = 0;
+    // The end of the input, or an error that ends it.
+    redirected_input_.Received(n > 0 ? static_cast<size_t>(n) : 0);
   }
-  return static_cast<uint8_t>(input_buffer_[input_position_++]);
+  return redirected_input_.TakeByte();
 }
 
 void PosixTerminal::WriteOutput(std::string_view bytes) {

@@ -16,6 +16,7 @@
 #include "console/terminal.h"
 #include "platform/answer_window.h"
 #include "platform/handover.h"
+#include "platform/input_buffer.h"
 #include "platform/key_decoder.h"
 #include "platform/posix_screen_output.h"
 #include "platform/renderer.h"
@@ -149,9 +150,7 @@ class PosixTerminal : public Terminal {
   std::deque<Keystroke> keystrokes_;
   bool keyboard_gone_ = false;
 
-  std::string input_buffer_;  // redirected standard input
-  size_t input_position_ = 0;
-  bool input_ended_ = false;
+  InputBuffer redirected_input_;  // redirected standard input
 };
 
 }  // namespace talvexor::platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <span>
 
 #include "platform/cp437.h"
 #include "platform/windows/key_event.h"
@@ -472,7 +473,7 @@ void WindowsTerminal::DiscardKeystrokes() {
 }
 
 bool WindowsTerminal::InputByteWaiting() {
-  if (input_position_ < input_buffer_.size() || input_ended_) return true;
+  if (redirected_input_.Ready()) return true;
   switch (GetFileType(standard_input_)) {
     case FILE_TYPE_PIPE: {
       // A pipe whose writer has gone has its end waiting.
@@ -486,20 +487,17 @@ bool WindowsTerminal::InputByteWaiting() {
 }
 
 std::optional<uint8_t> WindowsTerminal::ReadInputByte() {
-  while (input_position_ >= input_buffer_.size()) {
-    if (input_ended_) return std::nullopt;
+  while (!redirected_input_.held()) {
+    if (redirected_input_.ended()) return std::nullopt;
     if (!InputByteWaiting()) FlushOutput();  // the read may wait for someone typing
-    char buffer[4096];
+    const std::span<char> room = redirected_input_.Room();
     DWORD n = 0;
     // A pipe whose writer has gone reports an error: that, too, is the end of the input.
-    if (!ReadFile(standard_input_, buffer, sizeof buffer, &n, nullptr) || n == 0) {
-      input_ended_ = true;
-      return std::nullopt;
-    }
-    input_buffer_.assign(buffer, n);
-    input_position_ = 0;
+    const bool read =
+        ReadFile(standard_input_, room.data(), static_cast<DWORD>(room.size()), &n, nullptr) != 0;
+    redirected_input_.Received(read ? n : 0);
   }
-  return static_cast<uint8_t>(input_buffer_[input_position_++]);
+  return redirected_input_.TakeByte();
 }
 
 void WindowsTerminal::WriteOutput(std::string_view bytes) {

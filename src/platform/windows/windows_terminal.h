@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/terminal.h"
+#include "platform/input_buffer.h"
 #include "platform/screen_changes.h"
 #include "platform/windows/key_event.h"
 
@@ -109,9 +110,7 @@ class WindowsTerminal : public Terminal {
   std::deque<Keystroke> keystrokes_;
   bool keyboard_gone_ = false;
 
-  std::string input_buffer_;  // redirected standard input
-  size_t input_position_ = 0;
-  bool input_ended_ = false;
+  InputBuffer redirected_input_;  // redirected standard input
 };
 
 }  // namespace talvexor::platform::windows
