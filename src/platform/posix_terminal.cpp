@@ -13,6 +13,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/posix_raw_mode.h"
 #include "platform/posix_signals.h"
 #include "platform/posix_wait.h"
 #include "platform/posix_write.h"
@@ -42,24 +43,6 @@ TerminalKind KindFromEnvironment() {
   const char* term = std::getenv("TERM");
   if (term != nullptr && std::strncmp(term, "linux", 5) == 0) return TerminalKind::kLinuxConsole;
   return TerminalKind::kXterm;
-}
-
-// No echo, no canonical input, no flow control, no input translation, output exactly as
-// written; reads return what is there. The keys send no signals while the keyboard is the
-// program's input; while it is not (standard input redirected), the terminal's own interrupt,
-// quit and suspend keys work as the user has set them, so that a run on endless input can
-// still be stopped from the keyboard.
-termios RawMode(termios mode, bool signal_keys) {
-  mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                         IXON | IXOFF | IXANY);
-  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-  if (!signal_keys) mode.c_lflag &= ~static_cast<tcflag_t>(ISIG);
-  mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  mode.c_cflag |= CS8;
-  mode.c_cc[VMIN] = 1;
-  mode.c_cc[VTIME] = 0;
-  return mode;
 }
 
 }  // namespace
@@ -132,8 +115,7 @@ void PosixTerminal::OpenOn(const TerminalDescriptors& descriptors) {
   const std::string setup = handover_.Setup();
   InstallSignalHandlers({tty_fd_, saved_, raw, sequence, setup});
 
-  // TCSANOW, not TCSAFLUSH: keys typed before the program was ready are kept.
-  if (tcsetattr(tty_fd_, TCSANOW, &raw) == 0) {
+  if (SetModeNow(tty_fd_, raw)) {
     raw_ = true;
     raw_mode_ = raw;
     MarkTerminalTaken();
@@ -209,7 +191,7 @@ void PosixTerminal::HandleSignals() {
   if (!resized && !continued) return;
   if (continued && raw_) {
     // A shell may have changed the modes while the process was stopped.
-    tcsetattr(tty_fd_, TCSANOW, &raw_mode_);
+    SetModeNow(tty_fd_, raw_mode_);
     WriteScreen(handover_.Setup());
     renderer_.SetupWritten();
   }
