@@ -1,9 +1,7 @@
 #include "platform/posix_terminal.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/posix_descriptors.h"
 #include "platform/posix_raw_mode.h"
 #include "platform/posix_signals.h"
 #include "platform/posix_wait.h"
@@ -47,37 +46,12 @@ TerminalKind KindFromEnvironment() {
 
 }  // namespace
 
-void ClaimStandardDescriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free descriptor: this one, as those below it are open.
-    const int null_fd = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (null_fd >= 0 && null_fd != fd) {
-      dup2(null_fd, fd);
-      close(null_fd);
-    }
-  }
-}
-
 PosixTerminal::~PosixTerminal() {
   Close();
 }
 
 void PosixTerminal::Open() {
-  // The screen and keyboard are the controlling terminal, whatever standard input and output
-  // are. A descriptor of its own may be non-blocking without touching the shell's.
-  TerminalDescriptors descriptors;
-  descriptors.terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  descriptors.terminal_owned = descriptors.terminal >= 0;
-  if (descriptors.terminal < 0) {
-    for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
-      if (isatty(fd)) {
-        descriptors.terminal = fd;
-        break;
-      }
-    }
-  }
-  OpenOn(descriptors);
+  OpenOn(FindTerminalDescriptors());
 }
 
 void PosixTerminal::OpenOn(const TerminalDescriptors& descriptors) {
@@ -97,10 +71,9 @@ void PosixTerminal::OpenOn(const TerminalDescriptors& descriptors) {
   }
   screen_output_.SetDescriptor(tty_fd_);
 
-  winsize size{};
-  if (ioctl(tty_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    columns_ = size.ws_col;
-    rows_ = size.ws_row;
+  if (const auto size = WindowSizeOf(tty_fd_); size && size->columns > 0 && size->rows > 0) {
+    columns_ = size->columns;
+    rows_ = size->rows;
   }
   if (saved_.c_cc[VERASE] != _POSIX_VDISABLE) decoder_options_.erase = saved_.c_cc[VERASE];
   decoder_options_.utf8 = IsUtf8Locale();
@@ -195,14 +168,8 @@ void PosixTerminal::HandleSignals() {
     WriteScreen(handover_.Setup());
     renderer_.SetupWritten();
   }
-  winsize size{};
-  int columns = 0;
-  int rows = 0;
-  if (ioctl(tty_fd_, TIOCGWINSZ, &size) == 0) {
-    columns = size.ws_col;
-    rows = size.ws_row;
-  }
-  renderer_.Invalidate(columns, rows);
+  const WindowSize size = WindowSizeOf(tty_fd_).value_or(WindowSize{});
+  renderer_.Invalidate(size.columns, size.rows);
   if (last_screen_ == nullptr) return;
   if (!screen_output_.waiting()) {
     WriteScreen(renderer_.Render(*last_screen_));

@@ -18,28 +18,11 @@
 #include "platform/handover.h"
 #include "platform/input_buffer.h"
 #include "platform/key_decoder.h"
+#include "platform/posix_descriptors.h"
 #include "platform/posix_screen_output.h"
 #include "platform/renderer.h"
 
 namespace talvexor::platform {
-
-/// Opens /dev/null in place of every standard descriptor (input, output, error) that is closed,
-/// so that no descriptor opened later takes one of their numbers: the program's own terminal
-/// descriptor would otherwise be taken for standard output or input. Call it first of all.
-void ClaimStandardDescriptors();
-
-/// The descriptors a terminal works on.
-struct TerminalDescriptors {
-  /// The screen and keyboard; -1 when there is none (the first wait for a key then ends the
-  /// run).
-  int terminal = -1;
-  /// Whether `terminal` was opened for the terminal alone: it is then read without blocking
-  /// and closed by Close(). Otherwise it is shared (standard input or output) and left open.
-  bool terminal_owned = false;
-  /// Standard input and output; each is redirected when it is not a terminal.
-  int input = STDIN_FILENO;
-  int output = STDOUT_FILENO;
-};
 
 class PosixTerminal : public Terminal {
  public:
