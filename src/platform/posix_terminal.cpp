@@ -75,11 +75,11 @@ void PosixTerminal::OpenOn(const TerminalDescriptors& descriptors) {
     columns_ = size->columns;
     rows_ = size->rows;
   }
-  if (saved_.c_cc[VERASE] != _POSIX_VDISABLE) decoder_options_.erase = saved_.c_cc[VERASE];
-  decoder_options_.utf8 = IsUtf8Locale();
+  if (saved_.c_cc[VERASE] != _POSIX_VDISABLE) keys_.options().erase = saved_.c_cc[VERASE];
+  keys_.options().utf8 = IsUtf8Locale();
   kind_ = KindFromEnvironment();
   renderer_ =
-      Renderer(RenderOptions{decoder_options_.utf8, kind_, BackgroundEraseFromEnvironment()});
+      Renderer(RenderOptions{keys_.options().utf8, kind_, BackgroundEraseFromEnvironment()});
   renderer_.Invalidate(columns_, rows_);
   handover_ = Handover(kind_, FamiliesFromEnvironment(&std::getenv));
 
@@ -197,11 +197,7 @@ void PosixTerminal::Fill(int timeout_ms) {
   for (;;) {
     const ssize_t n = read(tty_fd_, buffer, sizeof buffer);
     if (n > 0) {
-      // What was held past its timeout (or past the answers' deadline) is resolved first: bytes
-      // that come later do not join it.
-      if (!pending_.empty() && EscapeTimedOut(now_())) Decode();
-      pending_.append(buffer, static_cast<size_t>(n));
-      last_byte_time_ = now_();
+      keys_.Add(std::string_view(buffer, static_cast<size_t>(n)));
       // A descriptor that blocks (standard input as the terminal) is read once only.
       if (!own_tty_fd_ || static_cast<size_t>(n) < sizeof buffer) return;
       continue;
@@ -214,45 +210,11 @@ void PosixTerminal::Fill(int timeout_ms) {
 }
 
 int PosixTerminal::PendingTimeout() const {
-  if (pending_.empty()) return -1;
-  // An answer that has begun waits for its rest as long as answers are expected.
-  if (held_) return answers_.LeftMs(now_());
-  const auto waited =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now_() - last_byte_time_);
-  const long long left = kEscapeTimeoutMs - waited.count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
-bool PosixTerminal::EscapeTimedOut(Clock::time_point now) const {
-  return now - last_byte_time_ >= std::chrono::milliseconds(kEscapeTimeoutMs);
+  return keys_.TimeoutMs();
 }
 
 void PosixTerminal::Decode() {
-  held_ = false;
-  while (!pending_.empty()) {
-    const Clock::time_point now = now_();
-    decoder_options_.answers_expected = answers_.Expecting(now) && !keyboard_gone_;
-    const bool timed_out = EscapeTimedOut(now) || keyboard_gone_;
-    const Decoded decoded = DecodeKey(pending_, timed_out, decoder_options_);
-    if (decoded.status == DecodeStatus::kNeedMore) {
-      held_ = timed_out;
-      return;
-    }
-    const size_t length = std::max<size_t>(1, std::min(decoded.length, pending_.size()));
-    // Answers count only while they are expected: one typed by hand, or one that comes after
-    // the deadline, is dropped like any other report.
-    if (decoded.status == DecodeStatus::kReply && answers_.Take(decoded.reply, now)) {
-      // A DEL that the line put inside the device attributes is no part of them.
-      Reply reply = decoded.reply;
-      std::string attributes(reply.attributes);
-      attributes.erase(std::remove(attributes.begin(), attributes.end(), '\x7f'), attributes.end());
-      reply.attributes = attributes;
-      TakeReply(reply);
-    }
-    const size_t kept = std::min(decoded.kept, length - 1);
-    pending_.erase(kept, length - kept);
-    if (decoded.status == DecodeStatus::kKeystroke) keystrokes_.push_back(decoded.keystroke);
-  }
+  keys_.Decode(keyboard_gone_);
 }
 
 void PosixTerminal::TakeReply(const Reply& reply) {
@@ -278,22 +240,22 @@ void PosixTerminal::AwaitAnswers() {
 void PosixTerminal::TakeAnswersOnly() {
   Fill(0);
   Decode();
-  keystrokes_.clear();  // typed at the terminal, which is not the program's input
+  keys_.DropKeystrokes();  // typed at the terminal, which is not the program's input
 }
 
 bool PosixTerminal::KeystrokeWaiting() {
-  if (keystrokes_.empty()) {
+  if (!keys_.has_keystroke()) {
     Fill(0);
     Decode();
   }
   // A keyboard that has gone away is reported at once: the read that follows ends the run.
-  return !keystrokes_.empty() || keyboard_gone_;
+  return keys_.has_keystroke() || keyboard_gone_;
 }
 
 void PosixTerminal::WaitForKeystroke() {
   for (;;) {
     Decode();
-    if (!keystrokes_.empty() || keyboard_gone_) return;
+    if (keys_.has_keystroke() || keyboard_gone_) return;
     FlushOutput();
     Fill(PendingTimeout());
   }
@@ -301,15 +263,12 @@ void PosixTerminal::WaitForKeystroke() {
 
 std::optional<Keystroke> PosixTerminal::ReadKeystroke() {
   WaitForKeystroke();
-  if (keystrokes_.empty()) return std::nullopt;
-  const Keystroke keystroke = keystrokes_.front();
-  keystrokes_.pop_front();
-  return keystroke;
+  return keys_.TakeKeystroke();
 }
 
 void PosixTerminal::AwaitInput() {
   Decode();
-  if (!keystrokes_.empty() || keyboard_gone_) return;
+  if (keys_.has_keystroke() || keyboard_gone_) return;
   FlushOutput();
   Fill(PendingTimeout());
   Decode();
@@ -319,11 +278,11 @@ void PosixTerminal::DiscardKeystrokes() {
   // The terminal's answers among the bytes waiting are taken in: only keystrokes go.
   Fill(0);
   Decode();
-  keystrokes_.clear();
+  keys_.DropKeystrokes();
   // While answers may still come, what is not yet read stays: it may be one of them.
   if (answers_.Expecting(now_())) return;
   if (tty_fd_ >= 0) tcflush(tty_fd_, TCIFLUSH);
-  pending_.clear();
+  keys_.DropBytes();
 }
 
 bool PosixTerminal::InputByteWaiting() {

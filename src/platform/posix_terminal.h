@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +17,7 @@
 #include "platform/handover.h"
 #include "platform/input_buffer.h"
 #include "platform/key_decoder.h"
+#include "platform/key_input.h"
 #include "platform/posix_descriptors.h"
 #include "platform/posix_screen_output.h"
 #include "platform/renderer.h"
@@ -37,7 +37,8 @@ class PosixTerminal : public Terminal {
   /// The time now, for the timeout of an unfinished escape sequence and the wait for answers.
   using NowFunction = Clock::time_point (*)();
 
-  explicit PosixTerminal(NowFunction now = &Clock::now) : now_(now) {}
+  explicit PosixTerminal(NowFunction now = &Clock::now)
+      : now_(now), keys_(now, answers_, [this](const Reply& reply) { TakeReply(reply); }) {}
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
   ~PosixTerminal() override;
@@ -82,8 +83,6 @@ class PosixTerminal : public Terminal {
   void Decode();
   /// Milliseconds until an unfinished sequence times out, or -1 when there is none.
   int PendingTimeout() const;
-  /// Whether the escape timeout has passed since the last byte came.
-  bool EscapeTimedOut(Clock::time_point now) const;
   /// Waits until redirected standard input can be read (true), or something else happened: a
   /// signal, the terminal's answers, its taking bytes again, its going away.
   bool WaitForRedirectedInput();
@@ -116,7 +115,6 @@ class PosixTerminal : public Terminal {
   bool output_redirected_ = false;
   int columns_ = 80;
   int rows_ = 25;
-  KeyDecoderOptions decoder_options_;
   Renderer renderer_;
   TerminalKind kind_ = TerminalKind::kXterm;
   const TextScreen* last_screen_ = nullptr;
@@ -127,10 +125,7 @@ class PosixTerminal : public Terminal {
   Handover handover_;     // the set-up and the give-back, as far as answered
   AnswerWindow answers_;  // from the queries until the last answer or the deadline
 
-  std::string pending_;  // bytes read but not yet decoded
-  bool held_ = false;    // pending_ starts with an answer that waits for its rest
-  Clock::time_point last_byte_time_{};
-  std::deque<Keystroke> keystrokes_;
+  KeyInput keys_;  // the bytes read, as keystrokes and answers
   bool keyboard_gone_ = false;
 
   InputBuffer redirected_input_;  // redirected standard input
