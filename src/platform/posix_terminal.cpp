@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <span>
 
 #include "platform/posix_descriptors.h"
 #include "platform/posix_raw_mode.h"
+#include "platform/posix_redirected_input.h"
 #include "platform/posix_signals.h"
 #include "platform/posix_wait.h"
 #include "platform/posix_write.h"
@@ -288,8 +288,7 @@ void PosixTerminal::DiscardKeystrokes() {
 bool PosixTerminal::InputByteWaiting() {
   if (redirected_input_.Ready()) return true;
   if (tty_fd_ >= 0 && keyboard_gone_) return true;
-  pollfd in{input_fd_, POLLIN, 0};
-  return WaitForDescriptors(&in, 1, 0) != 0;
+  return RedirectedInputWaiting(redirected_input_, input_fd_);
 }
 
 bool PosixTerminal::WaitForRedirectedInput() {
@@ -321,12 +320,7 @@ std::optional<uint8_t> PosixTerminal::ReadInputByte() {
     FlushOutput();  // a read of standard input may wait for someone typing
     const bool readable = WaitForRedirectedInput();
     if (tty_fd_ >= 0 && keyboard_gone_) return std::nullopt;
-    if (!readable) continue;
-    const std::span<char> room = redirected_input_.Room();
-    const ssize_t n = read(input_fd_, room.data(), room.size());
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    // The end of the input, or an error that ends it.
-    redirected_input_.Received(n > 0 ? static_cast<size_t>(n) : 0);
+    if (readable) ReadRedirectedInput(redirected_input_, input_fd_);
   }
   return redirected_input_.TakeByte();
 }
