@@ -22,6 +22,19 @@ struct KeyboardFixture {
   Keyboard keyboard;
 };
 
+/// Takes one key by the poll (its KeyString's bytes) or by the wait for a keystroke (its
+/// character) and adds it to `seen`; false once the input has ended.
+bool TakeKey(Keyboard& keyboard, bool poll, std::string& seen) {
+  if (poll) {
+    const std::optional<KeyString> key = keyboard.Poll();
+    if (key) seen += key->bytes();
+    return key.has_value();
+  }
+  const std::optional<Keystroke> key = keyboard.WaitForKeystroke();
+  if (key) seen += static_cast<char>(key->character);
+  return key.has_value();
+}
+
 // A read of redirected input that has to wait shows the screen first (a pipe whose writer is
 // slow must not leave the terminal blank); a read that does not wait draws nothing. The same
 // for the poll and for the wait for a keystroke; the end of the input is the end of both.
@@ -35,15 +48,7 @@ TEST(KeyboardRedirected, ScreenShownBeforeEveryReadThatWaits) {
     std::vector<int> presents_at_reads;
     for (;;) {
       presents_at_reads.push_back(f.terminal.presents);
-      if (poll) {
-        const std::optional<KeyString> key = f.keyboard.Poll();
-        if (!key) break;
-        seen += key->bytes();
-      } else {
-        const std::optional<Keystroke> key = f.keyboard.WaitForKeystroke();
-        if (!key) break;
-        seen += static_cast<char>(key->character);
-      }
+      if (!TakeKey(f.keyboard, poll, seen)) break;
     }
     EXPECT_EQ(seen, "abcd");
     EXPECT_EQ(presents_at_reads, (std::vector<int>{0, 0, 0, 1, 2}));
@@ -71,16 +76,7 @@ TEST(KeyboardWait, RedirectedInputEndsLinesAtLfCrOrCrLfAndDropsTheIgnoredByte) {
     KeyboardFixture f(true);
     for (char c : input) f.terminal.input.push_back(static_cast<uint8_t>(c));
     std::string seen;
-    for (;;) {
-      if (poll) {
-        const std::optional<KeyString> key = f.keyboard.Poll();
-        if (!key) break;
-        seen += key->bytes();
-      } else {
-        const std::optional<Keystroke> key = f.keyboard.WaitForKeystroke();
-        if (!key) break;
-        seen += static_cast<char>(key->character);
-      }
+    while (TakeKey(f.keyboard, poll, seen)) {
     }
     EXPECT_EQ(seen, poll ? input : std::string("a\rb\rc\r"));
   }
