@@ -206,6 +206,13 @@ class Session:
         return self.wait_for(lambda rows: rows[:13] == [r.ljust(self.width) for r in MENU],
                              "the menu")
 
+    def end_at_the_menu(self):
+        """F3 at the menu, the closing screen, a key: the program's exit status."""
+        self.keys("F3")
+        self.wait_for_text(17, "    \u2551", 1)
+        self.keys("x")
+        return self.exit_status()
+
     def settle(self, seconds=0.3):
         """Lets the program take keys that must not change anything, then returns the screen."""
         time.sleep(seconds)

@@ -63,10 +63,7 @@ def test_answers_after_the_start_are_never_typed_nor_taken(binary):
         s.wait_for_text(20, " 7 Converts to:", 8)
         s.keys("x")
         s.wait_for_menu()
-        s.keys("F3")
-        s.wait_for_text(17, "    ║", 1)
-        s.keys("x")
-        expect(s.exit_status() == 0, "the run ends")
+        expect(s.end_at_the_menu() == 0, "the run ends")
         out = s.output_bytes()
         tail = out[out.rfind(b"\x1b[?25h"):]
         expect(b"\x1b[0 q" in tail and b"rgb:1234" not in tail,
@@ -89,10 +86,7 @@ def test_cursor_colour_while_running_and_at_every_way_out(binary):
         expect(b"\x1b]12;rgb:aa/aa/aa\x07" in out, "the cursor takes the text's colour")
         expect(b"\x1bP$q q\x1b\\" in out and out.find(b"\x1b[c") > out.find(b"\x1b]12;?"),
                "the cursor style and colour are asked for, then the device attributes")
-        s.keys("F3")
-        s.wait_for_text(17, "    ║", 1)
-        s.keys("x")
-        s.exit_status()
+        s.end_at_the_menu()
         # tmux answers none of the two: the terminal's own style and colour come back.
         expect(given_back(s.output_bytes()) == b"\x1b[0 q\x1b]112\x07", "the end")
     with Session(binary) as s:

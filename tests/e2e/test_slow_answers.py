@@ -70,10 +70,7 @@ def run_with_answers(binary, answers, typed_late=b"", expect_back=(STYLE_BACK, C
         s.wait_for_text(20, f" 5{typed_late.decode()}6 Converts to:", 8)
         s.keys("x")
         s.wait_for_menu()
-        s.keys("F3")
-        s.wait_for_text(17, "    ║", 1)
-        s.keys("x")
-        expect(s.exit_status() == 0, "the run ends")
+        expect(s.end_at_the_menu() == 0, "the run ends")
         back = given_back(s.output_bytes())
         for part in expect_back:
             expect(part in back, f"{part!r} is given back: {back!r}")
