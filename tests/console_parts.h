@@ -1,5 +1,5 @@
 // The tests' one way to the console's units (the screen model, the writer, the keyboard, the
-// frame of the run), which the program reaches only through the console's operations.
+// run's guard), which the program reaches only through the console's operations.
 #pragma once
 
 #include "console/console.h"
@@ -11,7 +11,7 @@ struct ConsoleParts {
   static const TextScreen& Screen(const Console& console) { return console.screen_; }
   static ScreenWriter& Writer(Console& console) { return console.writer_; }
   static Keyboard& KeyboardOf(Console& console) { return console.keyboard_; }
-  static RunFrame& Frame(Console& console) { return console.frame_; }
+  static RunGuard& Guard(Console& console) { return console.guard_; }
 };
 
 inline TextScreen& ScreenOf(Console& console) {
@@ -26,8 +26,8 @@ inline ScreenWriter& WriterOf(Console& console) {
 inline Keyboard& KeyboardOf(Console& console) {
   return ConsoleParts::KeyboardOf(console);
 }
-inline RunFrame& FrameOf(Console& console) {
-  return ConsoleParts::Frame(console);
+inline RunGuard& GuardOf(Console& console) {
+  return ConsoleParts::Guard(console);
 }
 
 }  // namespace talvexor::testing

@@ -115,7 +115,7 @@ struct ConsoleFixture {
       : terminal(input_redirected, output_redirected),
         console(terminal, TextScreen(width, height)) {}
 
-  /// Runs a routine inside the frame and returns the exit status.
+  /// Runs a routine inside the run's guard and returns the exit status.
   template <typename F>
   int RunToEnd(F&& routine) {
     return console.Run([&] { routine(); });

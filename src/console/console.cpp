@@ -8,7 +8,7 @@ Console::Console(Terminal& terminal, TextScreen screen)
     : screen_(std::move(screen)),
       writer_(screen_, terminal),
       keyboard_(terminal, screen_),
-      frame_(screen_, terminal) {}
+      guard_(screen_, terminal) {}
 
 // Not inlined: the return address is the caller's return point, which a fatal error reports.
 __attribute__((noinline)) void Console::SetCursor(int row, int column) {
@@ -16,7 +16,7 @@ __attribute__((noinline)) void Console::SetCursor(int row, int column) {
                       (row == screen_.height() && !screen_.key_line());
   const bool column_ok = column >= 1 && column <= screen_.width();
   if (!row_ok || !column_ok) {
-    frame_.RaiseError(kErrorIllegalFunctionCall, ErrorAddressOf(__builtin_return_address(0)));
+    guard_.RaiseError(kErrorIllegalFunctionCall, ErrorAddressOf(__builtin_return_address(0)));
   }
   screen_.PlaceCursor(row, column);
   screen_.set_cursor_shape(CursorShape::kHidden);

@@ -1,7 +1,7 @@
 // The console: the operations through which the converter reaches the user. Each is carried
 // out by one of the console's units: the screen model (text_screen.h), the writer
 // (screen_writer.h), the keyboard (keyboard.h), the line input (line_editor.h and
-// number_scan.h) and the frame of the run (run_frame.h).
+// number_scan.h) and the guard of the run (run_guard.h).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include "console/keyboard.h"
 #include "console/keystroke.h"
 #include "console/messages.h"
-#include "console/run_frame.h"
+#include "console/run_guard.h"
 #include "console/screen_writer.h"
 #include "console/terminal.h"
 #include "console/text_screen.h"
@@ -70,13 +70,13 @@ class Console {
 
   // --- The run --------------------------------------------------------------------------
 
-  /// The program's main routine inside the frame; returns the exit status once it has ended.
-  int Run(const std::function<void()>& main_routine) { return frame_.Run(main_routine); }
+  /// The program's main routine inside the run's guard; returns the exit status once it has ended.
+  int Run(const std::function<void()>& main_routine) { return guard_.Run(main_routine); }
   /// ErrorCode := 0, then the end sequence.
-  [[noreturn]] void EndProgram() { frame_.EndProgram(); }
+  [[noreturn]] void EndProgram() { guard_.EndProgram(); }
 
   /// The error code of the run: 0, or the error that ended it.
-  uint16_t error_code() const { return frame_.error_code(); }
+  uint16_t error_code() const { return guard_.error_code(); }
 
  private:
   // The tests reach the units through this one seam (tests/console_parts.h); the program
@@ -86,7 +86,7 @@ class Console {
   TextScreen screen_;
   ScreenWriter writer_;
   Keyboard keyboard_;
-  RunFrame frame_;
+  RunGuard guard_;
 };
 
 }  // namespace talvexor

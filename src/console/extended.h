@@ -34,7 +34,7 @@ using Extended = SoftExtended;
 
 /// A trapped floating-point fault: the error number it maps to and the return point of the
 /// operation that detected it, in the code that called that operation. Thrown by the storing
-/// operations below; the frame turns it into a fatal error report.
+/// operations below; the run's guard turns it into a fatal error report.
 struct FloatingPointTrap {
   uint16_t error;
   const void* return_point;
@@ -103,13 +103,11 @@ inline bool IsNonFinite(Extended value) {
 /// that report an overflow themselves (line input); a stored variable goes through StoreSingle.
 std::optional<float> RoundToSingle(Extended value);
 
-
 /// Stores a value into a single: rounded to nearest, ties to even. A magnitude that rounds
 /// beyond the largest finite single throws FloatingPointTrap{kErrorOverflow, return point}; so
 /// do an infinity and a NaN, the marks of an earlier overflow or invalid operation (which the
 /// run's setting traps, and reports as error 6 as well).
 float StoreSingle(Extended value);
-
 
 /// Rounds the extended value toward minus infinity to an integer (still extended).
 Extended Floor(Extended value);

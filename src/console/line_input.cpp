@@ -9,7 +9,7 @@ std::string Console::ReadLine() {
   EditedLine line = EditLine(screen_, keyboard_);
   switch (line.ending) {
     case LineEnding::kBreak:
-      frame_.BreakProgram();
+      guard_.BreakProgram();
     case LineEnding::kInputEnd:
       EndProgram();
     case LineEnding::kEnter:

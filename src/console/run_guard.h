@@ -1,10 +1,11 @@
-// The frame of the run: its start, its end and its fatal errors, with the reports they write.
+// The guard of the run: its start, its end and its fatal errors, with the reports they write.
 //
 // A run has one way out. EndProgram, RaiseError and BreakProgram all finish in
 // TerminateProgram, which does the end sequence and then unwinds the stack to Run; Run returns
-// the exit status. The unwinding carries a type private to the frame, so nothing between can
+// the exit status. The unwinding carries a type private to the guard, so nothing between can
 // catch it, and nothing on the way needs to: what the units below hold (the cursor's shape,
-// the terminal's modes) is either settled before the end sequence or held by a guard.
+// the terminal's modes) is either settled before the end sequence or restored by the object that
+// holds it.
 #pragma once
 
 #include <cstdint>
@@ -25,13 +26,13 @@ struct ErrorAddress {
 /// The address of a return point in the program's code.
 ErrorAddress ErrorAddressOf(const void* return_point);
 
-class RunFrame {
+class RunGuard {
  public:
-  RunFrame(TextScreen& screen, Terminal& terminal) : screen_(screen), terminal_(terminal) {}
+  RunGuard(TextScreen& screen, Terminal& terminal) : screen_(screen), terminal_(terminal) {}
 
   /// The start of the run: the floating-point setting of the whole run.
   void StartProgram();
-  /// StartProgram, then the program's main routine inside the frame: a trapped floating-point
+  /// StartProgram, then the program's main routine inside the guard: a trapped floating-point
   /// fault that escapes it becomes a fatal error. Returns the exit status once the end sequence
   /// is done, whether the routine returned or the run ended inside it.
   int Run(const std::function<void()>& main_routine);

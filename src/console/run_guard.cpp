@@ -1,5 +1,5 @@
-// Start, end and fatal errors: the frame around the converter.
-#include "console/run_frame.h"
+// Start, end and fatal errors: the guard around the converter.
+#include "console/run_guard.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +12,7 @@
 namespace talvexor {
 namespace {
 
-/// What TerminateProgram unwinds the stack with, to Run: only the frame knows its type.
+/// What TerminateProgram unwinds the stack with, to Run: only the guard knows its type.
 struct RunEnded {
   int status;
 };
@@ -39,11 +39,11 @@ ErrorAddress ErrorAddressOf(const void* return_point) {
 // left of the start is the run-wide floating-point setting. Standard input and output were
 // looked at when the terminal was opened, and the terminal's raw mode keeps the break keys from
 // stopping the program by themselves.
-void RunFrame::StartProgram() {
+void RunGuard::StartProgram() {
   SetFloatControlWord();
 }
 
-int RunFrame::Run(const std::function<void()>& main_routine) {
+int RunGuard::Run(const std::function<void()>& main_routine) {
   try {
     StartProgram();
     try {
@@ -57,12 +57,12 @@ int RunFrame::Run(const std::function<void()>& main_routine) {
   }
 }
 
-void RunFrame::EndProgram() {
+void RunGuard::EndProgram() {
   error_code_ = 0;
   TerminateProgram();
 }
 
-void RunFrame::TerminateProgram() {
+void RunGuard::TerminateProgram() {
   if (!terminated_) {
     terminated_ = true;
     if (error_code_ < message::kRequiresVersion) {
@@ -76,7 +76,7 @@ void RunFrame::TerminateProgram() {
   throw RunEnded{0};
 }
 
-void RunFrame::RaiseError(uint16_t error, ErrorAddress address) {
+void RunGuard::RaiseError(uint16_t error, ErrorAddress address) {
   terminal_.FlushOutput();  // what was written before the fault is out, whatever follows
   error_code_ = error;
   SetFloatControlWord();
@@ -93,7 +93,7 @@ void RunFrame::RaiseError(uint16_t error, ErrorAddress address) {
   TerminateProgram();
 }
 
-void RunFrame::BreakProgram() {
+void RunGuard::BreakProgram() {
   terminal_.FlushOutput();
   terminal_.DiscardKeystrokes();
   error_code_ = message::kBreak;
@@ -101,7 +101,7 @@ void RunFrame::BreakProgram() {
   TerminateProgram();
 }
 
-void RunFrame::HoldPrompt() {
+void RunGuard::HoldPrompt() {
   terminal_.FlushOutput();
   if (terminal_.input_redirected() || terminal_.output_redirected()) return;
   ReportLineEnd();
@@ -113,14 +113,14 @@ void RunFrame::HoldPrompt() {
   ReportLineEnd();
 }
 
-void RunFrame::WriteMessage(uint16_t code) {
+void RunGuard::WriteMessage(uint16_t code) {
   WriteReportBytes(MessageText(code));
 }
 
 // Output of the operating system, not of the console writer: to standard output when it is
 // redirected, otherwise onto the screen at the screen cursor, wrapping at once after the last
 // column, and scrolling the whole screen up when it passes the bottom row.
-void RunFrame::WriteReportBytes(std::string_view bytes) {
+void RunGuard::WriteReportBytes(std::string_view bytes) {
   if (terminal_.output_redirected()) {
     terminal_.WriteOutput(bytes);
     return;
@@ -164,7 +164,7 @@ void RunFrame::WriteReportBytes(std::string_view bytes) {
 
 // A report's line end: CR LF as output of the operating system, and the console's own cursor
 // to column 1 of the next row, never below the bottom row of the viewport.
-void RunFrame::ReportLineEnd() {
+void RunGuard::ReportLineEnd() {
   WriteReportBytes("\r\n");
   if (terminal_.output_redirected()) return;
   const int row = screen_.cursor_row();

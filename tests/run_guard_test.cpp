@@ -71,10 +71,10 @@ TEST(Report, CollectedOutputIsWrittenOutBeforeTheReport) {
   const Case cases[] = {
       {"error",
        [](Console& c) {
-         testing::FrameOf(c).RaiseError(11, ErrorAddress{0x0001, 0x03AD});
+         testing::GuardOf(c).RaiseError(11, ErrorAddress{0x0001, 0x03AD});
        },
        "\r\nDivision by zero in module TALVEXOR at address 0001:03AD\r\n"},
-      {"break", [](Console& c) { testing::FrameOf(c).BreakProgram(); }, "*Break*"},
+      {"break", [](Console& c) { testing::GuardOf(c).BreakProgram(); }, "*Break*"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,13 +98,13 @@ TEST(Report, AddressIsTheOffsetOfTheReturnPointInTheImage) {
 
 TEST(Report, FormatOfSegmentAndOffset) {
   ConsoleFixture f(80, 25, false, true);
-  f.RunToEnd([&] { testing::FrameOf(f.console).RaiseError(11, ErrorAddress{0x0001, 0x03AD}); });
+  f.RunToEnd([&] { testing::GuardOf(f.console).RaiseError(11, ErrorAddress{0x0001, 0x03AD}); });
   EXPECT_EQ(f.terminal.output, "\r\nDivision by zero in module TALVEXOR at address 0001:03AD\r\n");
 }
 
 TEST(Report, ErrorWithoutTextIsUnprintable) {
   ConsoleFixture f(80, 25, false, true);
-  f.RunToEnd([&] { testing::FrameOf(f.console).RaiseError(200, ErrorAddress{0xBEEF, 0x0A0B}); });
+  f.RunToEnd([&] { testing::GuardOf(f.console).RaiseError(200, ErrorAddress{0xBEEF, 0x0A0B}); });
   EXPECT_EQ(f.terminal.output, "\r\nUnprintable error in module TALVEXOR at address BEEF:0A0B\r\n");
 }
 
@@ -113,7 +113,7 @@ TEST(Break, WritesBreakAtTheCursorThenPrompt) {
   f.console.SetCursor(17, 46);
   testing::WriterOf(f.console).WriteBytes("123");
   f.terminal.Type("k");
-  const int status = f.RunToEnd([&] { testing::FrameOf(f.console).BreakProgram(); });
+  const int status = f.RunToEnd([&] { testing::GuardOf(f.console).BreakProgram(); });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(f.console.error_code(), 0x800D);
   const TextScreen& s = testing::ScreenOf(f.console);
@@ -125,7 +125,7 @@ TEST(Break, WritesBreakAtTheCursorThenPrompt) {
 
 TEST(Break, WithRedirectedOutputGoesToTheFileWithoutPrompt) {
   ConsoleFixture f(80, 25, false, true);
-  f.RunToEnd([&] { testing::FrameOf(f.console).BreakProgram(); });
+  f.RunToEnd([&] { testing::GuardOf(f.console).BreakProgram(); });
   EXPECT_EQ(f.terminal.output, "*Break*");
 }
 
@@ -148,7 +148,7 @@ TEST(End, ReportOnBottomRowScrollsWholeScreenAndCursorStaysOnViewportBottom) {
     testing::ScreenOf(f.console).at(row, 60).glyph = 'a' + row % 26;
   f.console.SetCursor(24, 1);
   f.terminal.Type(" ");
-  f.RunToEnd([&] { testing::FrameOf(f.console).RaiseError(6, ErrorAddress{0, 0x10}); });
+  f.RunToEnd([&] { testing::GuardOf(f.console).RaiseError(6, ErrorAddress{0, 0x10}); });
   const TextScreen& s = *f.terminal.restored_screen;
   // Report on row 25, then the prompt's line ends scroll the whole screen twice more.
   EXPECT_EQ(s.RowText(22).substr(0, 8), "Overflow");
