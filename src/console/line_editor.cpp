@@ -149,7 +149,7 @@ class LineEditor {
       : screen_(screen), keyboard_(keyboard), width_(screen_.width()) {
     // A cursor in the pending-wrap state first moves to column 1 of the next row.
     if (screen_.pending_wrap()) {
-      Glyph(' ');
+      WriteGlyphFollowingScrolls(' ');
       screen_.StepBack();
     }
     base_row_ = screen_.cursor_row();
@@ -356,7 +356,7 @@ class LineEditor {
     } else {
       screen_.PlaceCursor(cell.row, cell.column);
     }
-    Glyph(glyph);
+    WriteGlyphFollowingScrolls(glyph);
   }
 
   int linear_row(size_t i) const {
@@ -365,7 +365,7 @@ class LineEditor {
   }
 
   /// The glyph write, following the start cell up when the viewport scrolls.
-  void Glyph(uint8_t glyph) {
+  void WriteGlyphFollowingScrolls(uint8_t glyph) {
     const uint64_t scrolls = screen_.scroll_count();
     screen_.WriteGlyph(glyph);
     base_row_ -= static_cast<int>(screen_.scroll_count() - scrolls);

@@ -100,7 +100,7 @@ void PosixTerminal::OpenOn(const TerminalDescriptors& descriptors) {
     start.insert(0, handover_.Queries());
     if (!handover_.Queries().empty()) answers_.Open(now_());
   }
-  WriteScreen(start);
+  QueueForTerminal(start);
   renderer_.SetupWritten();
 }
 
@@ -122,7 +122,7 @@ void PosixTerminal::Close() {
   DrainOutput(WriteLimit::NoLimit());
 }
 
-void PosixTerminal::WriteScreen(std::string_view bytes) {
+void PosixTerminal::QueueForTerminal(std::string_view bytes) {
   screen_output_.Write(bytes);
 }
 
@@ -139,7 +139,7 @@ void PosixTerminal::Present(const TextScreen& screen) {
     return;
   }
   frame_due_ = false;
-  WriteScreen(renderer_.Render(screen));
+  QueueForTerminal(renderer_.Render(screen));
 }
 
 bool PosixTerminal::FrameOverdue() {
@@ -165,14 +165,14 @@ void PosixTerminal::HandleSignals() {
   if (continued && raw_) {
     // A shell may have changed the modes while the process was stopped.
     SetModeNow(tty_fd_, raw_mode_);
-    WriteScreen(handover_.Setup());
+    QueueForTerminal(handover_.Setup());
     renderer_.SetupWritten();
   }
   const WindowSize size = WindowSizeOf(tty_fd_).value_or(WindowSize{});
   renderer_.Invalidate(size.columns, size.rows);
   if (last_screen_ == nullptr) return;
   if (!screen_output_.waiting()) {
-    WriteScreen(renderer_.Render(*last_screen_));
+    QueueForTerminal(renderer_.Render(*last_screen_));
   } else {
     frame_due_ = true;  // the whole screen once the terminal has taken what it was sent
   }
@@ -223,7 +223,7 @@ void PosixTerminal::TakeReply(const Reply& reply) {
   // set-up from now on, and what it tells is given back.
   const std::string now = handover_.TakeAnswer(reply);
   renderer_.DrawOwnCursor(handover_.draws_own_cursor());
-  WriteScreen(now);
+  QueueForTerminal(now);
   ReplaceGiveBackSequence(handover_.Restore(), handover_.Setup());
 }
 

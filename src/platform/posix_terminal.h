@@ -98,7 +98,7 @@ class PosixTerminal : public Terminal {
   void HandleSignals();
   /// Sends bytes to the terminal: what it does not take at once is kept, in order, and sent
   /// as it takes bytes again; the program goes on meanwhile.
-  void WriteScreen(std::string_view bytes);
+  void QueueForTerminal(std::string_view bytes);
   /// The terminal can take bytes again: the rest of the frame, then the frame that waited.
   void TerminalTookBytes();
 

@@ -74,7 +74,7 @@ void Renderer::Invalidate(int terminal_columns, int terminal_rows) {
 }
 
 std::string Renderer::Render(const TextScreen& screen) {
-  return Frame(screen, false);
+  return FrameBytes(screen, false);
 }
 
 void Renderer::SetupWritten() {
@@ -83,7 +83,7 @@ void Renderer::SetupWritten() {
 }
 
 std::string Renderer::Finish(const TextScreen& screen) {
-  return Frame(screen, true);
+  return FrameBytes(screen, true);
 }
 
 int Renderer::TerminalColumns(const TextScreen& screen) const {
@@ -99,7 +99,7 @@ int Renderer::ClipRows(const TextScreen& screen) const {
   return std::min(screen.height(), TerminalRows(screen));
 }
 
-std::string_view Renderer::Glyph(uint8_t byte) const {
+std::string_view Renderer::GlyphBytes(uint8_t byte) const {
   if (options_.utf8) return Cp437ToUtf8(byte);
   return std::string_view(&Ascii().glyphs[byte], 1);
 }
@@ -136,7 +136,7 @@ void Renderer::WriteCursorCell(const TextScreen& screen, int row, int column, Cu
   // Underlined in overwrite mode, the cell in reverse video in insert mode (the lower half
   // block): both drawn in the cell's own colours, which show on the black screen.
   out += shape == CursorShape::kUnderline ? "\x1b[4m" : "\x1b[7m";
-  out += Glyph(cell.glyph);
+  out += GlyphBytes(cell.glyph);
   pen.attribute = -1;  // a rendition that no attribute of the model has
   pen.row = row;
   pen.pending_wrap = column >= TerminalColumns(screen);
@@ -149,7 +149,7 @@ void Renderer::SetAttribute(int attribute, Pen& pen, std::string& out) const {
   pen.attribute = attribute;
 }
 
-std::string Renderer::Frame(const TextScreen& screen, bool finishing) {
+std::string Renderer::FrameBytes(const TextScreen& screen, bool finishing) {
   std::string out;
   const int width = screen.width();
   const int height = screen.height();
@@ -416,7 +416,7 @@ void Renderer::WriteCell(const TextScreen& screen, int row, int column, Pen& pen
                          std::string& out) const {
   const Cell cell = Displayed(screen.at(row, column));
   SetAttribute(cell.attribute, pen, out);
-  out += Glyph(cell.glyph);
+  out += GlyphBytes(cell.glyph);
   pen.row = row;
   // In the terminal's last column the cursor stays, waiting to wrap with the next glyph.
   if (column >= TerminalColumns(screen)) {
@@ -458,7 +458,7 @@ std::string Renderer::HorizontalMove(const TextScreen& screen, int row, int from
     std::string rewrite;
     for (int c = from_column; c < column; ++c) {
       const Cell cell = Displayed(screen.at(row, c));
-      rewrite += Glyph(cell.glyph);
+      rewrite += GlyphBytes(cell.glyph);
       if (cell.attribute != attribute || rewrite.size() >= move.size()) return move;
     }
     move = std::move(rewrite);

@@ -71,7 +71,7 @@ class Renderer {
   enum class MovePurpose { kWrite, kErase, kPlace };
   enum class Visibility { kUnknown, kHidden, kShown };
 
-  std::string Frame(const TextScreen& screen, bool finishing);
+  std::string FrameBytes(const TextScreen& screen, bool finishing);
   /// The bytes that bring every visible cell up to date, from the pen's state, for a frame that
   /// then places the cursor at (cursor_row, cursor_column). Only the cells in changed_rows_ may
   /// differ from what the terminal shows.
@@ -123,7 +123,7 @@ class Renderer {
   int BlankTailStart(const TextScreen& screen, int row) const;
   /// Whether every visible cell of the model is a blank in the display attribute.
   bool Blank(const TextScreen& screen) const;
-  std::string_view Glyph(uint8_t byte) const;
+  std::string_view GlyphBytes(uint8_t byte) const;
   std::string CursorShapeSequence(CursorShape shape) const;
   /// The cell under the cursor in the cursor's rendition, for DrawOwnCursor.
   void WriteCursorCell(const TextScreen& screen, int row, int column, CursorShape shape, Pen& pen,
