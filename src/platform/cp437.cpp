@@ -338,13 +338,12 @@ char Cp437ToAscii(uint8_t byte) {
 
 std::optional<uint8_t> UnicodeToCp437(char32_t code_point) {
   if (code_point < 0x20 || code_point == 0x7F) return std::nullopt;
+  // Printable ASCII is its own byte: a typed space is the space, not the blank of 0x00.
   if (code_point < 0x7F) return static_cast<uint8_t>(code_point);
   static const ReverseTable reverse;
   const auto it = std::lower_bound(reverse.entries.begin(), reverse.entries.end(),
                                    std::pair<char32_t, uint8_t>{code_point, 0});
   if (it == reverse.entries.end() || it->first != code_point) return std::nullopt;
-  // The blank of 0x00 and the space share a glyph; a typed space is the space.
-  if (it->second < 0x20 && code_point == 0x20) return static_cast<uint8_t>(0x20);
   return it->second;
 }
 
