@@ -399,8 +399,9 @@ std::string Mismatch(const VirtualTerminal& term, const TextScreen& screen, bool
                     cell.glyph + "' for byte " + std::to_string(model.glyph) + "\n";
           ++shown;
         }
-      } else if (cell.glyph != " " ||
-                 (cell.rendition.background != -1 && cell.rendition.background != 40)) {
+      } else if (cell.glyph != " " || cell.rendition.background != 40) {
+        // Beyond the model the terminal is black too, whether erases take the pen's colour
+        // or each blank is written.
         report += "left over at " + std::to_string(r) + "," + std::to_string(c) + "\n";
         ++shown;
       }
@@ -1001,43 +1002,47 @@ TEST(RendererTest, BellsSoundOncePerBellCounted) {
 }
 
 TEST(RendererTest, InvalidateClipsToTheTerminalAndRepaintsWhole) {
-  RenderFixture f;
-  for (int r = 1; r <= 25; ++r)
-    WriteText(f.screen, r, 1, std::string(80, static_cast<char>('A' + r)));
-  f.Frame();
-  EXPECT_EQ(f.Check(), "");
+  for (const bool bce : {true, false}) {
+    SCOPED_TRACE(bce ? "bce" : "no bce");
+    RenderFixture f({.background_erase = bce});
+    for (int r = 1; r <= 25; ++r)
+      WriteText(f.screen, r, 1, std::string(80, static_cast<char>('A' + r)));
+    f.Frame();
+    EXPECT_EQ(f.Check(), "");
 
-  // Smaller: 60 by 20 shows the top-left part and never moves past it.
-  f.term.Resize(60, 20);
-  f.renderer.Invalidate(60, 20);
-  f.screen.PlaceCursor(25, 80);
-  f.screen.set_cursor_shape(CursorShape::kUnderline);
-  f.Frame();
-  EXPECT_EQ(f.term.clears(), 2);
-  EXPECT_EQ(f.Check(60, 20), "");
-  EXPECT_EQ(f.term.at(20, 60).glyph, "U");
-  EXPECT_EQ(f.term.row(), 20);
-  EXPECT_EQ(f.term.column(), 60);
-  f.screen.at(22, 10).glyph = 'q';  // not visible: nothing to write but the cursor
-  f.screen.at(5, 5).glyph = 'q';
-  f.Frame();
-  EXPECT_EQ(f.term.at(5, 5).glyph, "q");
-  EXPECT_EQ(f.term.errors().size(), 0u);
+    // Smaller: 60 by 20 shows the top-left part and never moves past it.
+    f.term.Resize(60, 20);
+    f.renderer.Invalidate(60, 20);
+    f.screen.PlaceCursor(25, 80);
+    f.screen.set_cursor_shape(CursorShape::kUnderline);
+    f.Frame();
+    EXPECT_EQ(f.term.clears(), 2);
+    EXPECT_EQ(f.Check(60, 20), "");
+    EXPECT_EQ(f.term.at(20, 60).glyph, "U");
+    EXPECT_EQ(f.term.row(), 20);
+    EXPECT_EQ(f.term.column(), 60);
+    f.screen.at(22, 10).glyph = 'q';  // not visible: nothing to write but the cursor
+    f.screen.at(5, 5).glyph = 'q';
+    f.Frame();
+    EXPECT_EQ(f.term.at(5, 5).glyph, "q");
+    EXPECT_EQ(f.term.errors().size(), 0u);
 
-  // Larger: the model at the top left and nothing left over.
-  f.term.Resize(100, 30);
-  f.renderer.Invalidate(100, 30);
-  f.screen.set_cursor_shape(CursorShape::kHidden);
-  f.Frame();
-  EXPECT_EQ(f.Check(100, 30), "");
-  EXPECT_EQ(f.term.clears(), 3);
+    // Larger: the model at the top left and the rest black, also where an erase leaves the
+    // terminal's own colours.
+    f.term.Resize(100, 30);
+    f.renderer.Invalidate(100, 30);
+    f.screen.set_cursor_shape(CursorShape::kHidden);
+    f.Frame();
+    EXPECT_EQ(f.Check(100, 30), "");
+    EXPECT_EQ(f.term.clears(), 3);
 
-  // Back at the model's size with the size not known.
-  f.term.Resize(80, 25);
-  f.renderer.Invalidate();
-  f.Frame();
-  EXPECT_EQ(f.Check(), "");
-  EXPECT_EQ(f.term.clears(), 4);
+    // Back at the model's size with the size not known.
+    f.term.Resize(80, 25);
+    f.renderer.Invalidate();
+    f.Frame();
+    EXPECT_EQ(f.Check(), "");
+    EXPECT_EQ(f.term.clears(), 4);
+  }
 }
 
 TEST(RendererTest, FinishLeavesTheUsersTerminal) {

@@ -143,6 +143,20 @@ void Renderer::WriteCursorCell(const TextScreen& screen, int row, int column, Cu
   pen.column = pen.pending_wrap ? column : column + 1;
 }
 
+void Renderer::BlankBeyondModel(const TextScreen& screen, std::string& out) const {
+  const int columns = TerminalColumns(screen);
+  const int rows = TerminalRows(screen);
+  if (columns <= screen.width() && rows <= screen.height()) return;
+  for (int row = 1; row <= rows; ++row) {
+    const int first = row <= screen.height() ? screen.width() + 1 : 1;
+    if (first > columns) continue;
+    out += "\x1b[" + std::to_string(row) + ";" + std::to_string(first) + "H";
+    out.append(static_cast<size_t>(columns - first + 1), ' ');
+  }
+  // The last blank may leave a wrap pending: the cursor goes home, as after the clear.
+  out += "\x1b[H";
+}
+
 void Renderer::SetAttribute(int attribute, Pen& pen, std::string& out) const {
   if (pen.attribute == attribute) return;
   out += SelectRendition(attribute);
@@ -169,6 +183,7 @@ std::string Renderer::FrameBytes(const TextScreen& screen, bool finishing) {
     pen_.attribute = -1;
     SetAttribute(kDisplayAttribute, pen_, out);
     out += "\x1b[H\x1b[2J";
+    if (!options_.background_erase) BlankBeyondModel(screen, out);
     pen_.row = 1;
     pen_.column = 1;
     pen_.pending_wrap = false;

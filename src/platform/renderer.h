@@ -112,6 +112,10 @@ class Renderer {
   size_t PlaceBytes(const TextScreen& screen, int row, int column, const Pen& pen) const;
   void WriteCell(const TextScreen& screen, int row, int column, Pen& pen, std::string& out) const;
   void SetAttribute(int attribute, Pen& pen, std::string& out) const;
+  /// Where erases leave the terminal's own background, the cells of a terminal larger than
+  /// the model, beyond it, written as blanks in the current rendition after the clear of a
+  /// repaint (no frame writes them later); the cursor left at home.
+  void BlankBeyondModel(const TextScreen& screen, std::string& out) const;
   /// The cell as the terminal shows it: cells that look the same compare equal.
   Cell Displayed(const Cell& cell) const;
   bool Changed(const TextScreen& screen, int row, int column) const;

@@ -1,6 +1,6 @@
-"""GNU screen, which erases with the terminal's own background (its description has no bce),
-inside tmux: no cell of the program's screen keeps the default background, on the menu and on a
-result screen."""
+"""GNU screen, which erases with the terminal's own background (its description has no bce):
+inside tmux, no cell of the program's screen keeps the default background, on the menu and on a
+result screen; inside a light xterm, a window grown during the run is black in its new part."""
 
 import os
 import re
@@ -11,7 +11,7 @@ import tempfile
 import time
 
 import xharness
-from xharness import expect, program_command
+from xharness import XDisplay, XTerminal, expect, program_command
 
 SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 
@@ -131,5 +131,59 @@ def test_no_cell_keeps_the_default_background(binary):
         expect_all_black(s.settle(), "the result screen", s.text())
 
 
+def grown_part(shot, before):
+    """The pixels of `shot` outside the window's size in `before` (its right and lower part),
+    inside xterm's border (which keeps xterm's own background)."""
+    border = 4
+    pixels = []
+    for y in range(border, shot.height - border):
+        first = border if y >= before.height else before.width
+        row = shot.pixels[3 * (shot.width * y + first):3 * (shot.width * y + shot.width - border)]
+        pixels.append(row)
+    return b"".join(pixels)
+
+
+def test_the_grown_window_is_black_in_screen_inside_xterm(binary):
+    """GNU screen in a light xterm, the window grown by 20 columns and 6 rows during number
+    entry: the new part is black like the rest of the program's screen, and stays so at the
+    break's hold prompt."""
+    with XDisplay() as display:
+        screendir = tempfile.mkdtemp(prefix="talvexor-screens-")
+        os.chmod(screendir, 0o700)
+        script = (f"printf 'autodetach off\\n' > screenrc; touch started; "
+                  f"SCREENDIR={shlex.quote(screendir)} SYSSCREENRC=/dev/null screen -q -c "
+                  f"screenrc sh -c {shlex.quote(program_command(binary) + '; touch ended')}")
+        try:
+            with XTerminal(display, "xterm", script, ("-fg", "black", "-bg", "white")) as term:
+                term.wait_for_file("started")
+                menu = xharness.wait_until(
+                    lambda: (lambda s: s if s.brightness() < 0.3 else None)(term.settled()),
+                    "the menu on a black screen")
+                term.keys("F1")
+                term.type("12")
+                before = term.settled()
+                display.run("xdotool", "windowsize", "--usehints", term.window, "100", "31")
+                xharness.wait_until(lambda: term.screenshot().width > before.width,
+                                    "the window to grow")
+                grown = term.settled()
+                term.keys("ctrl+c")
+                xharness.wait_until(lambda: term.settled().pixels != grown.pixels,
+                                    "the break's report")
+                held = term.settled()
+                for name, shot in (("menu", menu), ("entry", before), ("grown", grown),
+                                   ("break", held)):
+                    xharness.keep_shot(shot, f"screen-xterm-{name}")
+                for what, shot in (("during number entry", grown), ("at the break", held)):
+                    part = grown_part(shot, before)
+                    light = sum(1 for v in part[::3] if v > 200) / (len(part) / 3)
+                    expect(light < 0.01, f"the window grown {what}: {light:.0%} of the new "
+                           f"part is light (the terminal's own background, not the screen's)")
+                term.keys("x")
+                term.wait_for_file("ended")
+        finally:
+            shutil.rmtree(screendir, ignore_errors=True)
+
+
 if __name__ == "__main__":
-    xharness.run([test_no_cell_keeps_the_default_background])
+    xharness.run([test_no_cell_keeps_the_default_background,
+                  test_the_grown_window_is_black_in_screen_inside_xterm])
