@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/locale_charset.h"
 #include "platform/posix_descriptors.h"
 #include "platform/posix_raw_mode.h"
 #include "platform/posix_redirected_input.h"
@@ -22,10 +24,12 @@ namespace talvexor::platform {
 
 namespace {
 
+// The character type's locale as the environment names it; where the C library cannot load it
+// (no locale data installed: a static program, an empty root) its name decides.
 bool IsUtf8Locale() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr &&
-         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  const bool loaded = std::setlocale(LC_CTYPE, "") != nullptr;
+  return DrawsInUtf8(loaded ? nl_langinfo(CODESET) : nullptr,
+                     {std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")});
 }
 
 // Whether the terminal's erases take the current background, from its description.
