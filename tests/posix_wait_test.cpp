@@ -135,6 +135,39 @@ TEST_P(WaitTest, TimesOutWithNothingReported) {
   }
 }
 
+// A wait with nothing to report lasts its timeout: not less (the seconds and the milliseconds
+// of it both count), and not far more. Loose bounds, for a loaded machine: a wait that ends
+// early by more than 50 ms, or late by whole seconds, is wrong, not slow. The terminal watched
+// for its end with keys waiting is left out, and the wait resumed, without restarting it.
+TEST_P(WaitTest, AWaitWithNothingToReportLastsItsTimeout) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  terminal.Type("abc");
+  Pipe empty;
+  struct Case {
+    const char* name;
+    int timeout_ms;
+    bool terminal_with_keys;
+  };
+  const Case cases[] = {
+      {"under a second", 300, false},
+      {"over a second", 1200, false},
+      {"resumed past the keys of a terminal watched for its end", 300, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pollfd fds[] = {{empty.reader(), POLLIN, 0},
+                    {c.terminal_with_keys ? terminal.slave() : -1, 0, 0}};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Wait(fds, 2, c.timeout_ms), 0);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+    EXPECT_GE(took, c.timeout_ms - 50);
+    EXPECT_LT(took, c.timeout_ms + 3000);
+  }
+}
+
 TEST_P(WaitTest, LeavesOutNegativeDescriptorsAndReportsClosedOnes) {
   Pipe with_bytes;
   with_bytes.Write("x");
