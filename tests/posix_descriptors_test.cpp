@@ -1,4 +1,5 @@
-// The descriptors of the POSIX terminal: the standard ones claimed, and the window's size.
+// The descriptors of the POSIX terminal: the standard ones claimed, the controlling terminal
+// found, and the window's size.
 #include "platform/posix_descriptors.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -57,6 +59,47 @@ TEST(PosixDescriptors, ClosedStandardDescriptorsAreClaimed) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
+}
+
+// In a child process of its own session, a pseudo-terminal made its controlling terminal: the
+// terminal found is a descriptor of its own, opened for it, that never holds the program (a
+// read with nothing typed ends at once, however much it asks for) and that no program the
+// run starts inherits. A read that blocked would be ended by the alarm, and fail the test.
+TEST(PosixDescriptors, TheControllingTerminalIsFoundOnADescriptorThatNeverBlocks) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(5);
+    if (setsid() < 0) _exit(10);
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    if (slave < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) _exit(11);
+    const TerminalDescriptors found = FindTerminalDescriptors();
+    if (found.terminal < 0 || !found.terminal_owned) _exit(20);
+    if (found.terminal == slave || found.terminal <= STDERR_FILENO) _exit(21);
+    if ((fcntl(found.terminal, F_GETFD) & FD_CLOEXEC) == 0) _exit(22);
+    static char buffer[4096];
+    if (write(master, "k\n", 2) != 2) _exit(12);
+    // A line typed (the terminal is in its cooked mode), then nothing: the second read must not
+    // wait for more.
+    ssize_t got = 0;
+    for (int tries = 0; tries < 100 && got <= 0; ++tries) {
+      got = read(found.terminal, buffer, sizeof buffer);
+      if (got < 0) usleep(10000);
+    }
+    if (got != 2 || buffer[0] != 'k') _exit(30);
+    if (read(found.terminal, buffer, sizeof buffer) != -1 || errno != EAGAIN) _exit(31);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(PosixDescriptors, WindowSizeOfATerminalAndOfAPipe) {
