@@ -10,14 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "console/keyboard.h"
 #include "platform/answer_window.h"
 #include "platform/key_decoder.h"
+#include "terminal_bytes.h"
 
 namespace talvexor::platform {
 namespace {
@@ -74,6 +77,18 @@ class PseudoTerminal {
       if (n <= 0) return shown;
       shown.append(buffer, static_cast<size_t>(n));
     }
+  }
+  /// What the terminal under test has written, waiting at most `ms` for the first bytes.
+  std::string ShownWithin(int ms) const {
+    std::string shown;
+    char buffer[4096];
+    pollfd in{master_, POLLIN, 0};
+    while (poll(&in, 1, shown.empty() ? ms : 0) > 0) {
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      shown.append(buffer, static_cast<size_t>(n));
+    }
+    return shown;
   }
   /// The emulator goes away: the slave side then reads as EIO and polls as hung up.
   void CloseMaster() {
@@ -404,22 +419,40 @@ TEST(PosixTerminalPty, AnswersReadWhileStandardInputIsRedirected) {
   EXPECT_NE(f.pty.Shown().find("\x1b[3 q"), std::string::npos);
 }
 
-// Frames skipped while keys wait: the screen becomes due once they have been skipped for one
-// frame interval; a frame starts the count again.
-TEST(PosixTerminalPty, AFrameIsOverdueAfterOneInterval) {
+// Keys that never stop coming still show the screen: while they wait, frames are skipped, but
+// never for more than about 30 ms (the user's promise), and not one per key. Each key is echoed
+// in the next cell and takes 1 ms by the test's clock, so the letters a frame shows tell the
+// key, and so the time, at which it was made, whenever the test reads it.
+TEST(PosixTerminalPty, EndlessKeysShowTheScreenWithinTheFrameInterval) {
   PtyFixture f;
   ASSERT_TRUE(f.pty.ok());
-  const int interval = static_cast<int>(PosixTerminal::kFrameInterval.count());
-  EXPECT_FALSE(f.terminal.FrameOverdue()) << "the first frame skipped";
-  f.Advance(interval - 1);
-  EXPECT_FALSE(f.terminal.FrameOverdue());
-  f.Advance(1);
-  EXPECT_TRUE(f.terminal.FrameOverdue());
   TextScreen screen(100, 30);
-  f.terminal.Present(screen);
-  EXPECT_FALSE(f.terminal.FrameOverdue());
-  f.Advance(interval - 1);
-  EXPECT_FALSE(f.terminal.FrameOverdue());
+  Keyboard keyboard(f.terminal, screen);
+  constexpr int kKeys = 300;
+  constexpr int kPromisedMs = 30;
+  f.pty.Type(std::string(kKeys + 1, 'k'));
+  std::vector<int> frames_at;  // the key (the millisecond) after which each frame was made
+  size_t echoed = 0;           // letters shown so far
+  for (int key = 0; key < kKeys; ++key) {
+    ASSERT_TRUE(keyboard.WaitForKeystroke().has_value()) << key;
+    const std::string shown = f.pty.ShownWithin(1);
+    size_t letters = 0;
+    testing::ForEachPrintedByte(shown, [&](size_t i) { letters += shown[i] == 'e' ? 1 : 0; });
+    if (letters > 0) {
+      echoed += letters;
+      frames_at.push_back(static_cast<int>(echoed));
+    }
+    screen.WriteByte('e');
+    f.Advance(1);
+  }
+  ASSERT_FALSE(frames_at.empty()) << "no frame in " << kKeys << " ms of keys";
+  int longest = frames_at.front();
+  for (size_t i = 1; i < frames_at.size(); ++i) {
+    longest = std::max(longest, frames_at[i] - frames_at[i - 1]);
+  }
+  // The count of skipped frames starts at the first key read after a frame: one key more.
+  EXPECT_LE(longest, kPromisedMs + 1) << "ms without a frame";
+  EXPECT_LE(frames_at.size(), static_cast<size_t>(kKeys / 10)) << "a frame for (nearly) every key";
 }
 
 // A terminal that takes nothing for a while: the frames do not wait for it, none is lost, and
