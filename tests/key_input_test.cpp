@@ -1,23 +1,25 @@
-// The bytes read from the terminal as keystrokes and answers, by a clock the test moves: the
-// escape timeout, answers held across gaps while they are expected, and the end of the input.
+// The key pipeline by a clock and an intake of the test's own: the escape timeout, answers held
+// across gaps while they are expected, the break's place, the four ways of taking keys, and the
+// end of the input.
 #include "platform/key_input.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "key_input_cases.h"
 #include "platform/answer_window.h"
+#include "test_clock.h"
 
 namespace talvexor::platform {
 namespace {
 
-using Clock = KeyInput::Clock;
-
-Clock::time_point g_now{};
-Clock::time_point Now() {
-  return g_now;
-}
+using cases::Arrival;
+using cases::InputCase;
 
 constexpr Keystroke kEscape{0x1B, 0x01};
 constexpr Keystroke kUp{0, 0x48};
@@ -25,8 +27,158 @@ constexpr Keystroke Char(uint8_t c) {
   return {c, 0};
 }
 
-// Each step at its time since the start: bytes read (none: the terminal's wait ran out), then
-// the bytes decoded unless `decoded` is false (a busy program that read before it decoded).
+/// An intake whose input arrives on a script by the test's clock. A wait returns at the next
+/// arrival or at its timeout, whichever comes first (`late_ms` later when the arrival does not
+/// come first: a wake-up the system gave late), and the clock moves on to that moment; a wait
+/// without a timeout with nothing left to arrive would never return, and ends the test.
+class ScriptedIntake final : public KeyIntake {
+ public:
+  ScriptedIntake(TestClock& clock, std::vector<Arrival> script, int late_ms = 0)
+      : clock_(clock), script_(script.begin(), script.end()), late_ms_(late_ms) {}
+
+  void Take(KeyInput& input) override {
+    ++takes;
+    while (!script_.empty() && Ms(clock_.Now()) >= script_.front().at_ms) {
+      const Arrival arrival = script_.front();
+      script_.pop_front();
+      if (arrival.is_break) {
+        input.AddBreak();
+      } else {
+        input.AddBytes(arrival.bytes);
+      }
+    }
+    if (end_when_done && script_.empty()) input.EndInput();
+  }
+  void Wait(int timeout_ms) override {
+    waits.push_back(timeout_ms);
+    const int now = Ms(clock_.Now());
+    if (script_.empty()) {
+      if (timeout_ms < 0) throw std::string("waits for ever with nothing to come");
+      clock_.Advance(timeout_ms + late_ms_);
+      return;
+    }
+    const int next = script_.front().at_ms;
+    if (timeout_ms < 0 || next <= now + timeout_ms) {
+      clock_.Advance(std::max(0, next - now));
+    } else {
+      clock_.Advance(timeout_ms + late_ms_);
+    }
+  }
+  void BeforeWait() override { ++flushes; }
+  void DropUntaken() override { ++drops; }
+
+  std::vector<int> waits;  // the timeout of every wait, in order (-1: none)
+  int takes = 0;
+  int flushes = 0;
+  int drops = 0;
+  bool end_when_done = false;  // the keyboard goes once the script has all arrived
+
+ private:
+  static int Ms(InputClock::TimePoint t) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
+  }
+
+  TestClock& clock_;
+  std::deque<Arrival> script_;
+  int late_ms_;
+};
+
+Keystroke KeyOf(const std::string& bytes) {
+  if (bytes.empty()) return kCtrlBreak;
+  return DecodeKey(bytes, true, KeyDecoderOptions{}).keystroke;
+}
+
+
+class KeyInputCases : public testing::TestWithParam<InputCase> {};
+
+// The table every terminal runs: each key read by the wait for a key, without an answer window.
+TEST_P(KeyInputCases, KeysReadByTheWaitForAKey) {
+  const InputCase& c = GetParam();
+  TestClock clock;
+  ScriptedIntake intake(clock, c.script);
+  KeyInput input(intake, clock);
+  std::vector<Keystroke> keys;
+  std::vector<Keystroke> expected;
+  for (const std::string& bytes : c.keys) expected.push_back(KeyOf(bytes));
+  try {
+    for (size_t i = 0; i < c.keys.size(); ++i) keys.push_back(input.Read().value_or(Keystroke{}));
+  } catch (const std::string& failure) {
+    ADD_FAILURE() << failure;
+  }
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(intake.waits, c.waits);
+  EXPECT_EQ(intake.flushes, static_cast<int>(c.waits.size())) << "output written before each wait";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyInputCases, testing::ValuesIn(cases::KeyInputCases()),
+                         [](const testing::TestParamInfo<InputCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A wait resumed late (the system woke the program after the rest had come): the bytes that
+// came after the timeout are keys of their own, as they are when the wake-up is on time.
+TEST(KeyInput, AWakeUpLateByTheArrivalDoesNotJoinTheSequence) {
+  TestClock clock;
+  ScriptedIntake intake(clock, {{0, "\x1b"}, {40, "OP"}}, 20);
+  KeyInput input(intake, clock);
+  EXPECT_EQ(input.Read(), kEscape);
+  EXPECT_EQ(input.Read(), Char('O'));
+  EXPECT_EQ(input.Read(), Char('P'));
+}
+
+// The poll takes what has come and never waits; the wait for input waits once, without a
+// timeout when nothing is held; a keyboard that has gone ends every wait at once.
+TEST(KeyInput, PollNeverWaitsAndAwaitWaitsOnce) {
+  TestClock clock;
+  ScriptedIntake intake(clock, {{100, "x"}, {200, "\x1b"}});
+  KeyInput input(intake, clock);
+  EXPECT_FALSE(input.Poll());
+  EXPECT_TRUE(intake.waits.empty());
+  input.Await();
+  EXPECT_EQ(intake.waits, std::vector<int>{-1});
+  EXPECT_TRUE(input.Poll());
+  EXPECT_EQ(input.Read(), Char('x'));
+  input.Await();  // the ESC comes; the wait for its rest is the next one
+  EXPECT_FALSE(input.Poll());
+  input.Await();
+  EXPECT_EQ(intake.waits, (std::vector<int>{-1, -1, 25}));
+  EXPECT_EQ(input.Read(), kEscape);
+  intake.end_when_done = true;
+  EXPECT_TRUE(input.Poll()) << "the keyboard gone is reported at once";
+  EXPECT_EQ(input.Read(), std::nullopt);
+  EXPECT_EQ(intake.waits.size(), 3u);
+}
+
+// Keystrokes a console decodes itself go through the same queue, in order with bytes.
+TEST(KeyInput, KeystrokesHandedInJoinTheBytesInOrder) {
+  TestClock clock;
+  ScriptedIntake intake(clock, {});
+  KeyInput input(intake, clock);
+  input.AddBytes("a");
+  input.AddKeystroke(kUp);
+  input.AddBytes("b");
+  EXPECT_EQ(input.Read(), Char('a'));
+  EXPECT_EQ(input.Read(), kUp);
+  EXPECT_EQ(input.Read(), Char('b'));
+}
+
+// The discard drops the keys waiting and an unfinished sequence, and what the system holds;
+// what follows the dropped ESC is not taken for the rest of its sequence.
+TEST(KeyInput, DiscardDropsTheKeysWaitingAndAnUnfinishedSequence) {
+  TestClock clock;
+  ScriptedIntake intake(clock, {{0, "ab\x1b"}, {10, "[A"}, {50, "z"}});
+  KeyInput input(intake, clock);
+  EXPECT_TRUE(input.Poll());
+  input.Discard();
+  EXPECT_EQ(intake.drops, 1);
+  EXPECT_EQ(input.Read(), Char('['));
+  EXPECT_EQ(input.Read(), Char('A'));
+  EXPECT_EQ(input.Read(), Char('z'));
+}
+
+// Each step at its time since the start: bytes arrived (none: the terminal's wait ran out),
+// then the bytes decoded unless `decoded` is false (a busy program that read before it decoded).
 struct Step {
   int at_ms;
   std::string bytes;
@@ -43,20 +195,21 @@ struct Played {
 
 // The answer window is opened at the start when `answers` is true.
 Played Play(const std::vector<Step>& steps, bool answers) {
-  g_now = Clock::time_point{};
-  const Clock::time_point start = g_now;
+  TestClock clock;
+  ScriptedIntake intake(clock, {});
+  const InputClock::TimePoint start = clock.Now();
   AnswerWindow window;
   if (answers) window.Open(start);
   Played run;
-  KeyInput input(&Now, window, [&run](const Reply& reply) {
+  KeyInput input(intake, clock, &window, [&run](const Reply& reply) {
     run.replies.push_back(reply.kind);
     if (reply.kind == ReplyKind::kDeviceAttributes) run.attributes.emplace_back(reply.attributes);
     if (reply.kind == ReplyKind::kCursorStyle) run.cursor_style = reply.cursor_style;
   });
   for (const Step& step : steps) {
-    g_now = start + std::chrono::milliseconds(step.at_ms);
-    if (!step.bytes.empty()) input.Add(step.bytes);
-    if (step.decoded) input.Decode(false);
+    clock.Set(start + std::chrono::milliseconds(step.at_ms));
+    input.AddBytes(step.bytes);
+    if (step.decoded) input.Decode();
   }
   run.timeout_ms = input.TimeoutMs();
   while (const auto key = input.TakeKeystroke()) run.keys.push_back(*key);
@@ -143,16 +296,18 @@ TEST(KeyInput, AnswersHeldWhileExpectedAndTakenOnlyThen) {
 
 // Once the keyboard has gone, no byte follows: what is held is resolved at once.
 TEST(KeyInput, TheEndOfTheInputResolvesWhatIsHeld) {
-  g_now = Clock::time_point{};
+  TestClock clock;
+  ScriptedIntake intake(clock, {});
   AnswerWindow window;
-  window.Open(g_now);
+  window.Open(clock.Now());
   int replies = 0;
-  KeyInput input(&Now, window, [&replies](const Reply&) { ++replies; });
-  input.Add("5\033");
-  input.Decode(false);
+  KeyInput input(intake, clock, &window, [&replies](const Reply&) { ++replies; });
+  input.AddBytes("5\033");
+  input.Decode();
   EXPECT_EQ(input.TakeKeystroke(), Char('5'));
   EXPECT_EQ(input.TakeKeystroke(), std::nullopt) << "the ESC may begin an answer";
-  input.Decode(true);
+  input.EndInput();
+  input.Decode();
   EXPECT_EQ(input.TakeKeystroke(), kEscape);
   EXPECT_EQ(input.TimeoutMs(), -1);
   EXPECT_EQ(replies, 0);

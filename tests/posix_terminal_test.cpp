@@ -21,6 +21,7 @@
 #include "platform/answer_window.h"
 #include "platform/key_decoder.h"
 #include "terminal_bytes.h"
+#include "test_clock.h"
 
 namespace talvexor::platform {
 namespace {
@@ -133,15 +134,12 @@ struct Pipe {
   int fds[2];
 };
 
-/// The time by the terminal's clock under test.
-Clock::time_point g_now{};
-
 /// A terminal under test on a 100 by 30 pseudo-terminal, standard input and output the
 /// pseudo-terminal too unless a pipe takes their place, and the clock in the test's hands.
 /// The terminal kind is fixed by TERM so that the start writes the same bytes everywhere.
 struct PtyFixture {
   explicit PtyFixture(int input = -1, int output = -1, const char* term = "linux")
-      : pty(100, 30), terminal([] { return g_now; }) {
+      : pty(100, 30), terminal(clock) {
     setenv("TERM", term, 1);
     if (!pty.ok()) return;
     saved = pty.Mode();
@@ -153,8 +151,9 @@ struct PtyFixture {
     terminal.OpenOn(descriptors);
     started = pty.Shown();
   }
-  void Advance(int ms) { g_now += std::chrono::milliseconds(ms); }
+  void Advance(int ms) { clock.Advance(ms); }
 
+  TestClock clock;
   PseudoTerminal pty;
   PosixTerminal terminal;
   termios saved{};

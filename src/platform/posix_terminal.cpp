@@ -70,7 +70,7 @@ void PosixTerminal::OpenOn(const TerminalDescriptors& descriptors) {
     if (own_tty_fd_) close(tty_fd_);
     tty_fd_ = -1;
     own_tty_fd_ = false;
-    keyboard_gone_ = true;  // no keyboard: the first wait for a key ends the run
+    keys_.EndInput();  // no keyboard: the first wait for a key ends the run
     return;
   }
   screen_output_.SetDescriptor(tty_fd_);
@@ -102,7 +102,7 @@ void PosixTerminal::OpenOn(const TerminalDescriptors& descriptors) {
   std::string start = handover_.Setup();
   if (raw_) {
     start.insert(0, handover_.Queries());
-    if (!handover_.Queries().empty()) answers_.Open(now_());
+    if (!handover_.Queries().empty()) answers_.Open(clock_.Now());
   }
   QueueForTerminal(start);
   renderer_.SetupWritten();
@@ -147,7 +147,7 @@ void PosixTerminal::Present(const TextScreen& screen) {
 }
 
 bool PosixTerminal::FrameOverdue() {
-  const Clock::time_point now = now_();
+  const Clock::time_point now = clock_.Now();
   if (!skipping_frames_) {
     skipping_frames_ = true;
     skipping_since_ = now;
@@ -182,43 +182,56 @@ void PosixTerminal::HandleSignals() {
   }
 }
 
-void PosixTerminal::Fill(int timeout_ms) {
-  if (tty_fd_ < 0 || keyboard_gone_) return;
+void PosixTerminal::WatchTerminal(int timeout_ms) {
+  terminal_readable_ = false;
   // A frame the terminal has not taken whole is sent on as it takes bytes again.
   const auto events = static_cast<short>(screen_output_.waiting() ? POLLIN | POLLOUT : POLLIN);
   pollfd fds[2] = {{tty_fd_, events, 0}, {WakeDescriptor(), POLLIN, 0}};
   const nfds_t count = WakeDescriptor() >= 0 ? 2 : 1;
   const int ready = WaitForDescriptors(fds, count, timeout_ms);
   if (ready < 0) {
-    if (errno != EINTR) keyboard_gone_ = true;
+    if (errno != EINTR) terminal_failed_ = true;
     HandleSignals();
     return;
   }
   if (count == 2 && (fds[1].revents & POLLIN) != 0) HandleSignals();
   if ((fds[0].revents & POLLOUT) != 0) TerminalTookBytes();
-  if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return;
+  terminal_readable_ = (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+void PosixTerminal::Wait(int timeout_ms) {
+  if (tty_fd_ < 0 || keys_.ended()) return;
+  WatchTerminal(timeout_ms);
+}
+
+void PosixTerminal::Take(KeyInput& input) {
+  if (tty_fd_ < 0 || input.ended()) return;
+  // What a wait found readable is read at once; otherwise the terminal is looked at first.
+  if (!terminal_readable_) WatchTerminal(0);
+  if (terminal_failed_) {
+    input.EndInput();
+    return;
+  }
+  if (!terminal_readable_) return;
+  terminal_readable_ = false;
   char buffer[4096];
   for (;;) {
     const ssize_t n = read(tty_fd_, buffer, sizeof buffer);
     if (n > 0) {
-      keys_.Add(std::string_view(buffer, static_cast<size_t>(n)));
+      input.AddBytes(std::string_view(buffer, static_cast<size_t>(n)));
       // A descriptor that blocks (standard input as the terminal) is read once only.
       if (!own_tty_fd_ || static_cast<size_t>(n) < sizeof buffer) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    keyboard_gone_ = true;  // end of file, or EIO: the terminal has been closed
+    input.EndInput();  // end of file, or EIO: the terminal has been closed
     return;
   }
 }
 
-int PosixTerminal::PendingTimeout() const {
-  return keys_.TimeoutMs();
-}
-
-void PosixTerminal::Decode() {
-  keys_.Decode(keyboard_gone_);
+void PosixTerminal::DropUntaken() {
+  if (tty_fd_ >= 0) tcflush(tty_fd_, TCIFLUSH);
 }
 
 void PosixTerminal::TakeReply(const Reply& reply) {
@@ -231,67 +244,25 @@ void PosixTerminal::TakeReply(const Reply& reply) {
   ReplaceGiveBackSequence(handover_.Restore(), handover_.Setup());
 }
 
-void PosixTerminal::AwaitAnswers() {
-  for (;;) {
-    Decode();
-    const int left = answers_.LeftMs(now_());
-    if (left == 0 || keyboard_gone_) return;
-    const int pending = PendingTimeout();
-    Fill(pending >= 0 ? std::min(pending, left) : left);
-  }
-}
-
-void PosixTerminal::TakeAnswersOnly() {
-  Fill(0);
-  Decode();
-  keys_.DropKeystrokes();  // typed at the terminal, which is not the program's input
-}
-
 bool PosixTerminal::KeystrokeWaiting() {
-  if (!keys_.has_keystroke()) {
-    Fill(0);
-    Decode();
-  }
-  // A keyboard that has gone away is reported at once: the read that follows ends the run.
-  return keys_.has_keystroke() || keyboard_gone_;
-}
-
-void PosixTerminal::WaitForKeystroke() {
-  for (;;) {
-    Decode();
-    if (keys_.has_keystroke() || keyboard_gone_) return;
-    FlushOutput();
-    Fill(PendingTimeout());
-  }
+  return keys_.Poll();
 }
 
 std::optional<Keystroke> PosixTerminal::ReadKeystroke() {
-  WaitForKeystroke();
-  return keys_.TakeKeystroke();
+  return keys_.Read();
 }
 
 void PosixTerminal::AwaitInput() {
-  Decode();
-  if (keys_.has_keystroke() || keyboard_gone_) return;
-  FlushOutput();
-  Fill(PendingTimeout());
-  Decode();
+  keys_.Await();
 }
 
 void PosixTerminal::DiscardKeystrokes() {
-  // The terminal's answers among the bytes waiting are taken in: only keystrokes go.
-  Fill(0);
-  Decode();
-  keys_.DropKeystrokes();
-  // While answers may still come, what is not yet read stays: it may be one of them.
-  if (answers_.Expecting(now_())) return;
-  if (tty_fd_ >= 0) tcflush(tty_fd_, TCIFLUSH);
-  keys_.DropBytes();
+  keys_.Discard();
 }
 
 bool PosixTerminal::InputByteWaiting() {
   if (redirected_input_.Ready()) return true;
-  if (tty_fd_ >= 0 && keyboard_gone_) return true;
+  if (tty_fd_ >= 0 && keys_.ended()) return true;
   return RedirectedInputWaiting(redirected_input_, input_fd_);
 }
 
@@ -299,22 +270,20 @@ bool PosixTerminal::WaitForRedirectedInput() {
   // The terminal is watched while the input is waited for: it may be resized (the screen is
   // drawn again) or go away, which ends the run as it does at a wait for a key. It is read
   // only while its answers are expected, for them: its keys are not the program's input.
-  const bool answers = tty_fd_ >= 0 && answers_.Expecting(now_());
+  const bool answers = tty_fd_ >= 0 && answers_.Expecting(clock_.Now());
   const auto tty_events =
       static_cast<short>((answers ? POLLIN : 0) | (screen_output_.waiting() ? POLLOUT : 0));
   pollfd fds[3] = {{input_fd_, POLLIN, 0}, {tty_fd_, tty_events, 0}, {WakeDescriptor(), POLLIN, 0}};
-  const int ready = WaitForDescriptors(fds, 3, answers ? answers_.LeftMs(now_()) : -1);
+  const int ready = WaitForDescriptors(fds, 3, answers ? answers_.LeftMs(clock_.Now()) : -1);
   if (ready < 0) {
     if (errno != EINTR && errno != EAGAIN) redirected_input_.End();
     return false;
   }
   if ((fds[2].revents & POLLIN) != 0) HandleSignals();
-  if (answers && (fds[1].revents & POLLIN) != 0) TakeAnswersOnly();
+  if (answers && (fds[1].revents & POLLIN) != 0) keys_.TakeAnswersOnly();
   if ((fds[1].revents & POLLOUT) != 0) TerminalTookBytes();
-  // With no terminal at all (keyboard_gone_ from the start) only the input counts.
-  if (tty_fd_ >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    keyboard_gone_ = true;
-  }
+  // With no terminal at all (the keyboard gone from the start) only the input counts.
+  if (tty_fd_ >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) keys_.EndInput();
   return fds[0].revents != 0;
 }
 
@@ -323,7 +292,7 @@ std::optional<uint8_t> PosixTerminal::ReadInputByte() {
     if (redirected_input_.ended()) return std::nullopt;
     FlushOutput();  // a read of standard input may wait for someone typing
     const bool readable = WaitForRedirectedInput();
-    if (tty_fd_ >= 0 && keyboard_gone_) return std::nullopt;
+    if (tty_fd_ >= 0 && keys_.ended()) return std::nullopt;
     if (readable) ReadRedirectedInput(redirected_input_, input_fd_);
   }
   return redirected_input_.TakeByte();
@@ -344,7 +313,7 @@ int PosixTerminal::output_error() const {
 void PosixTerminal::Restore(const TextScreen& screen) {
   last_screen_ = &screen;
   if (tty_fd_ >= 0 && raw_) {
-    if (answers_.Expecting(now_())) AwaitAnswers();
+    if (answers_.Expecting(clock_.Now())) keys_.AwaitAnswers();
     // What the terminal has not taken of the last frame, then the end's frame planned from it.
     const std::string last =
         std::string(screen_output_.rest()) + renderer_.Finish(screen) + handover_.Restore();

@@ -24,7 +24,7 @@
 
 namespace talvexor::platform {
 
-class PosixTerminal : public Terminal {
+class PosixTerminal : public Terminal, private KeyIntake {
  public:
   /// How old the screen may become while frames are skipped for keys that wait: about one
   /// display refresh and a half, far below the tenth of a second at which an echo feels late,
@@ -34,11 +34,12 @@ class PosixTerminal : public Terminal {
   static constexpr std::chrono::milliseconds kFrameInterval{30};
 
   using Clock = std::chrono::steady_clock;
-  /// The time now, for the timeout of an unfinished escape sequence and the wait for answers.
-  using NowFunction = Clock::time_point (*)();
 
-  explicit PosixTerminal(NowFunction now = &Clock::now)
-      : now_(now), keys_(now, answers_, [this](const Reply& reply) { TakeReply(reply); }) {}
+  /// `clock`: the time, for the timeout of an unfinished escape sequence, the wait for answers
+  /// and the frame interval.
+  explicit PosixTerminal(const InputClock& clock = InputClock::Steady())
+      : clock_(clock),
+        keys_(*this, clock, &answers_, [this](const Reply& reply) { TakeReply(reply); }) {}
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
   ~PosixTerminal() override;
@@ -76,25 +77,22 @@ class PosixTerminal : public Terminal {
   void Restore(const TextScreen& screen) override;
 
  private:
-  /// Reads what the keyboard has sent; waits up to timeout_ms (-1: without limit) for it.
-  void Fill(int timeout_ms);
-  /// Turns the bytes read so far into keystrokes, resolving a lone ESC once it has waited long
-  /// enough.
-  void Decode();
-  /// Milliseconds until an unfinished sequence times out, or -1 when there is none.
-  int PendingTimeout() const;
+  // The keyboard, as the key pipeline takes it (KeyIntake).
+  /// Reads what the terminal has sent, without waiting, into `input`; its end ends the input.
+  void Take(KeyInput& input) override;
+  /// Waits up to timeout_ms (-1: without limit) for the terminal's bytes, handling meanwhile
+  /// the signals and the terminal's taking bytes again.
+  void Wait(int timeout_ms) override;
+  void BeforeWait() override { FlushOutput(); }
+  void DropUntaken() override;
+  /// One wait on the terminal and the signals' wake-up: notes whether the terminal has bytes
+  /// (or its end) to read.
+  void WatchTerminal(int timeout_ms);
   /// Waits until redirected standard input can be read (true), or something else happened: a
   /// signal, the terminal's answers, its taking bytes again, its going away.
   bool WaitForRedirectedInput();
-  /// With standard input redirected: reads the terminal for its answers, dropping its keys.
-  void TakeAnswersOnly();
-  /// Waits until a keystroke is decoded or the keyboard has gone away.
-  void WaitForKeystroke();
   /// Takes in an answer of the terminal to the start-up queries.
   void TakeReply(const Reply& reply);
-  /// At the end: waits, for a bounded time from the queries, for the answers not yet in, so
-  /// that the user's settings can be given back and no answer is left for the shell to read.
-  void AwaitAnswers();
   void HandleSignals();
   /// Sends bytes to the terminal: what it does not take at once is kept, in order, and sent
   /// as it takes bytes again; the program goes on meanwhile.
@@ -102,7 +100,7 @@ class PosixTerminal : public Terminal {
   /// The terminal can take bytes again: the rest of the frame, then the frame that waited.
   void TerminalTookBytes();
 
-  NowFunction now_;
+  const InputClock& clock_;
   int tty_fd_ = -1;
   bool own_tty_fd_ = false;
   int input_fd_ = STDIN_FILENO;
@@ -125,8 +123,9 @@ class PosixTerminal : public Terminal {
   Handover handover_;     // the set-up and the give-back, as far as answered
   AnswerWindow answers_;  // from the queries until the last answer or the deadline
 
-  KeyInput keys_;  // the bytes read, as keystrokes and answers
-  bool keyboard_gone_ = false;
+  KeyInput keys_;                   // the bytes read, as keystrokes and answers
+  bool terminal_readable_ = false;  // the last wait found the terminal's bytes or its end
+  bool terminal_failed_ = false;    // the wait on the terminal failed: the keyboard is gone
 
   InputBuffer redirected_input_;  // redirected standard input
 };
