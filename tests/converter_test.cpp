@@ -111,6 +111,20 @@ TEST(Menu, KeyEndingTheResultHoldIsConsumed) {
   EXPECT_EQ(run.screen().RowText(15), "") << "the menu was drawn anew, without the panel";
 }
 
+// The holds take Esc and a digit as two keys: an Esc that ends the result hold is no Esc at the
+// menu, so the 1 typed there is only a 1 (the menu's reader would make the two F1).
+TEST(Menu, EscapeEndingTheResultHoldIsNotTheMenusEscape) {
+  ConverterRun run;
+  run.f.terminal.Press(scan::kF1);
+  run.f.terminal.Type("1\r");
+  run.f.terminal.keys.push_back(Keystroke{0x1B, scan::kEsc});  // ends the hold
+  run.f.terminal.Type("1");
+  run.Run();
+  ExpectMenu(run.screen());
+  EXPECT_EQ(run.screen().RowText(15), "") << "the menu without the panel: F1 not opened";
+  EXPECT_EQ(run.state.KeyPressed, KeyString::Character('1'));
+}
+
 // The credits stand over the panel from column 8, its borders and prompt kept, until a key.
 TEST(Closing, CreditsStandInThePanelUntilAKey) {
   ConverterRun run;

@@ -191,9 +191,16 @@ std::vector<Row> FunctionKeyRows() {
   };
   // Several modifiers at once: Alt wins over Ctrl, and Ctrl over Shift; Meta counts as Alt.
   const Modifier modifiers[] = {
-      {"Shift", 2, &kShiftF},        {"Alt", 3, &kAltF},         {"Shift+Alt", 4, &kAltF},
-      {"Ctrl", 5, &kCtrlF},          {"Ctrl+Shift", 6, &kCtrlF}, {"Ctrl+Alt", 7, &kAltF},
-      {"Ctrl+Shift+Alt", 8, &kAltF}, {"Meta", 9, &kAltF},
+      {"Shift", 2, &kShiftF},
+      {"Alt", 3, &kAltF},
+      {"Shift+Alt", 4, &kAltF},
+      {"Ctrl", 5, &kCtrlF},
+      {"Ctrl+Shift", 6, &kCtrlF},
+      {"Ctrl+Alt", 7, &kAltF},
+      {"Ctrl+Shift+Alt", 8, &kAltF},
+      {"Meta", 9, &kAltF},
+      {"Meta+Ctrl", 13, &kAltF},
+      {"Shift+Alt+Ctrl+Meta", 16, &kAltF},  // the highest xterm sends
   };
   for (int n = 0; n < 12; ++n) {
     const std::string f = "F" + std::to_string(n + 1);
@@ -649,6 +656,7 @@ TEST(KeyDecoderUnknown, CompleteUnknownSequencesAreConsumedWhole) {
       {"unknown tilde code", "\033[99~"},
       {"three numbers", "\033[5;5;5~"},
       {"modifier out of range", "\033[1;99A"},
+      {"modifier one beyond xterm's", "\033[1;17P"},
       {"intermediate byte", "\033[1 q"},
       {"unknown SS3", "\033Oz"},
       {"Linux console unknown", "\033[[Z"},
