@@ -27,8 +27,9 @@ struct GiveBack {
   std::string_view setup;     // written again after a stop
 };
 
-/// Installs the handlers of the ending, stop and repaint signals (a signal the process was
-/// started with ignored stays ignored), ignores SIGPIPE, and opens the wake-up pipe through
+/// Installs the handlers of the ending signals (every signal whose default action ends the
+/// process, the real-time ones included), the stop and the repaint signals (a signal the
+/// process was started with ignored stays ignored), ignores SIGPIPE, and opens the wake-up pipe through
 /// which the repaint signals reach the program's waits.
 void InstallSignalHandlers(const GiveBack& give_back);
 /// Puts the signals' previous actions back and closes the wake-up pipe.
@@ -58,6 +59,9 @@ void SetOutputDescriptor(int fd);
 /// reader takes). After a write has failed, the bytes are dropped.
 void CollectOutput(std::string_view bytes);
 /// Writes out what has been collected, within `limit`; what is not taken within it stays.
+/// Each write is made without waiting and recorded with the handlers' signals blocked; the
+/// waits between them let the handlers in, which go on from the record: a stop, a continue or
+/// an ending signal neither repeats nor leaves out a byte.
 void DrainOutput(const WriteLimit& limit);
 bool OutputCollected();
 /// The error (errno) of the first write to standard output that failed; 0 when none has. A

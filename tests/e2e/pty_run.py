@@ -62,7 +62,7 @@ Core dumps are off, so that a run that dies by SIGQUIT leaves no file behind.
                 os.read(go_read, 1)
                 os.close(go_read)
                 # Whatever the test was started with (a background job ignores them).
-                for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP):
+                for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGXFSZ):
                     signal.signal(number, signal.SIG_DFL)
                 if ignore_sighup:
                     signal.signal(signal.SIGHUP, signal.SIG_IGN)

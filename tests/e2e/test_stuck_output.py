@@ -5,6 +5,8 @@ with status 1, never as a success."""
 import fcntl
 import os
 import signal
+import struct
+import termios
 import time
 
 import harness
@@ -18,23 +20,22 @@ SHOW_CURSOR = b"\x1b[?25h"
 CLEAR = b"\x1b[2J"  # the first frame
 
 
-def waits_in_a_pipe_write(pid):
-    try:
-        with open(f"/proc/{pid}/wchan") as f:
-            return "pipe_write" in f.read()
-    except OSError:
-        return False
+def pipe_held(fd):
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
 
 
-def fill_stuck_pipe(run):
-    """F1 rounds until standard output, a pipe of one page that nobody reads, is full and the
-    program waits in a write to it."""
+def fill_stuck_pipe(run, reader):
+    """F1 rounds until standard output, a pipe of one page that nobody reads, is full, then
+    more than the program collects besides: it waits for the pipe to take bytes."""
     for _ in range(100):
         run.write(F1 + b"5\rx")
         run.drain(0.05)
-        if waits_in_a_pipe_write(run.pid):
+        if pipe_held(reader) >= 2048:
             break
-    expect(waits_in_a_pipe_write(run.pid), "the program waits in a write to standard output")
+    expect(pipe_held(reader) >= 2048, "standard output is (nearly) full")
+    for _ in range(8):  # each round more than 1700 bytes
+        run.write(F1 + b"5\rx")
+        run.drain(0.05)
 
 
 def check_ending_signal_with_stuck_output(binary, signal_number):
@@ -44,7 +45,7 @@ def check_ending_signal_with_stuck_output(binary, signal_number):
         with Run(binary, stdout=writer) as run:
             os.close(writer)
             writer = -1
-            fill_stuck_pipe(run)
+            fill_stuck_pipe(run, reader)
             before = len(run.seen)
             os.kill(run.pid, signal_number)
             started = time.time()
