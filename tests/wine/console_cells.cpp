@@ -11,9 +11,10 @@
 //                                           taller and gives it back its size (two resizes)
 //   console_cells poke PROGRAM ROW COLUMN   writes '#' into one cell of the window of the
 //                                           running PROGRAM (counted from 1), nothing else
-//   console_cells run DIRECTORY PROGRAM [STDOUT]
+//   console_cells run DIRECTORY PROGRAM [STDOUT [STDIN]]
 //       takes DIRECTORY\before.txt, runs PROGRAM in this console (its standard output to the
-//       file STDOUT when given), waits for it, takes DIRECTORY\after.txt and writes its exit
+//       file STDOUT when given and not "-", its standard input from the file STDIN when
+//       given), waits for it, takes DIRECTORY\after.txt and writes its exit
 //       status to DIRECTORY\status.txt (also when the console has gone, with no after.txt).
 //
 // A snapshot holds, in UTF-8:
@@ -169,20 +170,30 @@ int Poke(int row, int column) {
   return 0;
 }
 
-int Run(const std::wstring& directory, const std::wstring& program, const wchar_t* stdout_path) {
+int Run(const std::wstring& directory, const std::wstring& program, const wchar_t* stdout_path,
+        const wchar_t* stdin_path) {
   if (int error = Snapshot(directory + L"\\before.txt"); error != 0) return error;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE out_file = INVALID_HANDLE_VALUE;
-  if (stdout_path != nullptr) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  if (stdout_path != nullptr && std::wcscmp(stdout_path, L"-") != 0) {
     out_file = CreateFileW(stdout_path, GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out_file == INVALID_HANDLE_VALUE) return 9;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out_file;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  }
+  HANDLE in_file = INVALID_HANDLE_VALUE;
+  if (stdin_path != nullptr) {
+    in_file = CreateFileW(stdin_path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (in_file == INVALID_HANDLE_VALUE) return 11;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in_file;
   }
   std::wstring command = L"\"" + program + L"\"";
   PROCESS_INFORMATION process{};
@@ -194,6 +205,7 @@ int Run(const std::wstring& directory, const std::wstring& program, const wchar_
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
   if (out_file != INVALID_HANDLE_VALUE) CloseHandle(out_file);
+  if (in_file != INVALID_HANDLE_VALUE) CloseHandle(in_file);
   // The status is written even when the console has gone (its window closed).
   const int after_error = Snapshot(directory + L"\\after.txt");
   FILE* file = _wfopen((directory + L"\\status.txt").c_str(), L"wb");
@@ -230,7 +242,7 @@ int wmain(int argc, wchar_t** argv) {
     return Poke(_wtoi(argv[3]), _wtoi(argv[4]));
   }
   if (argc >= 4 && std::wcscmp(argv[1], L"run") == 0) {
-    return Run(argv[2], argv[3], argc >= 5 ? argv[4] : nullptr);
+    return Run(argv[2], argv[3], argc >= 5 ? argv[4] : nullptr, argc >= 6 ? argv[5] : nullptr);
   }
   return 2;
 }

@@ -114,15 +114,17 @@ class Snapshot:
 class Console:
     """One wineconsole window running the program through `console_cells run`."""
 
-    def __init__(self, wine, program, cells, stdout=None):
+    def __init__(self, wine, program, cells, stdout=None, stdin=None):
         self.wine = wine
         self.program = program
         self.cells = cells
         self.dir = tempfile.mkdtemp(prefix="run-", dir=wine.dir)
         self.stdout = os.path.join(self.dir, "stdout.bin") if stdout else None
         command = ["wineconsole", cells, "run", winpath(self.dir), winpath(program)]
-        if self.stdout:
-            command.append(winpath(self.stdout))
+        if self.stdout or stdin:
+            command.append(winpath(self.stdout) if self.stdout else "-")
+        if stdin:
+            command.append(stdin)
         # The first console of a wine session can be slow to come up on a busy machine; a window
         # that has not come up is tried once more (the program has not started before it).
         for attempt in (1, 2):
@@ -504,6 +506,14 @@ def test_frames_write_only_what_changed(wine, program, cells, host):
         expect(status == 0, f"exit status {status}")
 
 
+def test_endless_redirected_input_shows_the_menu(wine, program, cells, host):
+    # Standard input that never ends and never waits: every read finds bytes, so no frame is
+    # shown before a wait; the frames skipped for it are shown all the same once they are late.
+    with Console(wine, program, cells, stdin="Z:\\dev\\zero") as c:
+        snap = c.wait_for_menu()
+        expect(snap.attributes == {"07"}, f"attributes {snap.attributes}", snap.rows)
+
+
 def test_redirected_input_and_output_without_a_console(wine, program, cells, host):
     # No console at all: standard input and output are files; every byte of the input is a key,
     # its end ends the program, and the output has the host program's bytes.
@@ -578,6 +588,7 @@ TESTS = [
     test_ctrl_c_and_ctrl_break_at_the_menu_do_nothing,
     test_resize_repaints_the_whole_screen,
     test_frames_write_only_what_changed,
+    test_endless_redirected_input_shows_the_menu,
     test_redirected_input_and_output_without_a_console,
     test_redirected_output_has_the_host_programs_bytes,
 ]

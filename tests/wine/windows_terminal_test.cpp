@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
+
+#include "console/text_screen.h"
 
 namespace talvexor::platform::windows {
 namespace {
@@ -220,6 +223,38 @@ TEST_F(WindowsTerminalTest, ReadThatMustWaitWritesOutTheCollectedOutputFirst) {
   typist.join();
   EXPECT_TRUE(written_out_first);
   EXPECT_EQ(out.Take(), "? ");
+  terminal.Close();
+}
+
+// A clock of the test's own, moved on by hand.
+WindowsTerminal::Clock::time_point g_now{};
+WindowsTerminal::Clock::time_point TestNow() {
+  return g_now;
+}
+
+// Endless redirected input never waits, so every frame before a read is skipped: the screen is
+// shown all the same once frames have been skipped for 30 ms, and a frame starts the count again.
+TEST_F(WindowsTerminalTest, AFrameIsOverdueThirtyMillisecondsAfterTheFirstSkip) {
+  Pipe in;
+  Pipe out;
+  Use(in.read, out.write);
+  WindowsTerminal terminal(&TestNow);
+  terminal.Open();
+  const auto advance = [](int ms) { g_now += std::chrono::milliseconds(ms); };
+  EXPECT_FALSE(terminal.FrameOverdue()) << "the first frame skipped";
+  advance(29);
+  EXPECT_FALSE(terminal.FrameOverdue());
+  advance(1);
+  EXPECT_TRUE(terminal.FrameOverdue());
+  EXPECT_TRUE(terminal.FrameOverdue()) << "until a frame is shown";
+  TextScreen screen(80, 25);
+  terminal.Present(screen);
+  advance(100);
+  EXPECT_FALSE(terminal.FrameOverdue()) << "the first skip after a frame";
+  advance(29);
+  EXPECT_FALSE(terminal.FrameOverdue());
+  advance(1);
+  EXPECT_TRUE(terminal.FrameOverdue());
   terminal.Close();
 }
 

@@ -378,6 +378,7 @@ void WindowsTerminal::PaintCursor(const TextScreen& screen) {
 
 void WindowsTerminal::Present(const TextScreen& screen) {
   last_screen_ = &screen;
+  frames_.Shown();
   Locked locked;
   Paint(screen);
 }

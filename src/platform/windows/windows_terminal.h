@@ -11,6 +11,7 @@
 #endif
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "console/terminal.h"
+#include "platform/frame_deadline.h"
 #include "platform/input_buffer.h"
 #include "platform/screen_changes.h"
 #include "platform/windows/key_event.h"
@@ -27,7 +29,11 @@ namespace talvexor::platform::windows {
 
 class WindowsTerminal : public Terminal {
  public:
-  WindowsTerminal() = default;
+  using Clock = std::chrono::steady_clock;
+  /// The time now, for the frame deadline.
+  using NowFunction = Clock::time_point (*)();
+
+  explicit WindowsTerminal(NowFunction now = &Clock::now) : now_(now) {}
   WindowsTerminal(const WindowsTerminal&) = delete;
   WindowsTerminal& operator=(const WindowsTerminal&) = delete;
   ~WindowsTerminal() override;
@@ -50,6 +56,7 @@ class WindowsTerminal : public Terminal {
   int rows() const override { return rows_; }
 
   void Present(const TextScreen& screen) override;
+  bool FrameOverdue() override { return frames_.Overdue(now_()); }
   bool KeystrokeWaiting() override;
   std::optional<Keystroke> ReadKeystroke() override;
   void AwaitInput() override;
@@ -80,6 +87,7 @@ class WindowsTerminal : public Terminal {
   /// Writes out the standard output collected so far.
   void FlushOutput();
 
+  NowFunction now_;
   HANDLE input_ = INVALID_HANDLE_VALUE;   // the console's input buffer (CONIN$)
   HANDLE output_ = INVALID_HANDLE_VALUE;  // the console's active screen buffer (CONOUT$)
   HANDLE standard_input_ = INVALID_HANDLE_VALUE;
@@ -103,6 +111,7 @@ class WindowsTerminal : public Terminal {
   int cursor_size_ = -1;  // the cursor's height in percent of the cell; 0 hidden, -1 unknown
   uint64_t bells_sounded_ = 0;
   const TextScreen* last_screen_ = nullptr;
+  FrameDeadline frames_;  // frames skipped for input that waits
 
   KeyEventDecoder decoder_;
   uint64_t key_breaks_ = 0;        // Ctrl+Break presses seen as key events
