@@ -214,7 +214,9 @@ class Console:
         return pids[0]
 
     def program_pids(self):
-        name = os.path.basename(self.program).encode()
+        # Wine names the program's process by the Windows path it was started with; processes
+        # of other builds' programs (another tree's tests on the same machine) are not this one.
+        name = winpath(self.program).encode()
         pids = []
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
@@ -224,7 +226,7 @@ class Console:
                     command = f.read()
             except OSError:
                 continue
-            if name in command and b"console_cells" not in command:
+            if command.split(b"\0")[0] == name:
                 pids.append(int(entry))
         return pids
 
