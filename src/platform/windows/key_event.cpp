@@ -1,6 +1,8 @@
 #include "platform/windows/key_event.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -163,52 +165,75 @@ std::optional<Keystroke> KeypadDigitKeystroke(const CursorKey& k, const Modifier
   return Keystroke{*byte, key_scan};
 }
 
-/// A key of the keypad's operators, which has its own codes with Alt and with Ctrl.
-struct OperatorKey {
-  uint16_t virtual_key;
-  Keystroke plain;
-  uint8_t alt;
-  uint8_t ctrl;
+/// What a special key gives with one of the modifiers: the keystroke, no keystroke at all, or
+/// the same as without that modifier.
+struct Outcome {
+  enum class Kind : uint8_t { kSame, kNone, kKeystroke };
+  Kind kind = Kind::kSame;
+  Keystroke keystroke{};
 };
-constexpr std::array<OperatorKey, 4> kOperatorKeys{{
-    {vk::kDivide, Keystroke{'/', kEnhancedPrefix}, scan::kAltKeypadSlash, scan::kCtrlKeypadSlash},
-    {vk::kMultiply, Keystroke{'*', scan::kKeypadStar}, scan::kKeypadStar, scan::kCtrlKeypadStar},
-    {vk::kSubtract, Keystroke{'-', scan::kKeypadMinus}, scan::kKeypadMinus, scan::kCtrlKeypadMinus},
-    {vk::kAdd, Keystroke{'+', scan::kKeypadPlus}, scan::kKeypadPlus, scan::kCtrlKeypadPlus},
+constexpr Outcome kSame{};
+constexpr Outcome kNothing{Outcome::Kind::kNone, {}};
+constexpr Outcome Gives(Keystroke keystroke) {
+  return Outcome{Outcome::Kind::kKeystroke, keystroke};
+}
+constexpr Outcome GivesCode(uint8_t scan_code) {
+  return Gives(Code(scan_code));
+}
+
+/// The keys whose keystroke does not come from the character they type: what each gives alone
+/// and with Shift, Ctrl or Alt. Alt decides before Ctrl, Ctrl before Shift. The Enter of the
+/// keypad (enhanced) has a row of its own.
+struct SpecialKey {
+  uint16_t virtual_key;
+  bool enhanced;  // whether the row is the enhanced key's (matters for Enter only)
+  Outcome plain;
+  Outcome shift;
+  Outcome ctrl;
+  Outcome alt;
+};
+constexpr std::array<SpecialKey, 11> kSpecialKeys{{
+    // The keypad's operators have their own codes with Alt and with Ctrl.
+    {vk::kDivide, false, Gives({'/', kEnhancedPrefix}), kSame, GivesCode(scan::kCtrlKeypadSlash),
+     GivesCode(scan::kAltKeypadSlash)},
+    {vk::kMultiply, false, Gives({'*', scan::kKeypadStar}), kSame, GivesCode(scan::kCtrlKeypadStar),
+     GivesCode(scan::kKeypadStar)},
+    {vk::kSubtract, false, Gives({'-', scan::kKeypadMinus}), kSame,
+     GivesCode(scan::kCtrlKeypadMinus), GivesCode(scan::kKeypadMinus)},
+    {vk::kAdd, false, Gives({'+', scan::kKeypadPlus}), kSame, GivesCode(scan::kCtrlKeypadPlus),
+     GivesCode(scan::kKeypadPlus)},
+    {vk::kReturn, false, Gives({0x0D, scan::kEnter}), kSame, Gives({0x0A, scan::kEnter}),
+     GivesCode(scan::kEnter)},
+    {vk::kReturn, true, Gives({0x0D, kEnhancedPrefix}), kSame, Gives({0x0A, kEnhancedPrefix}),
+     GivesCode(scan::kAltKeypadEnter)},
+    {vk::kEscape, false, Gives({0x1B, scan::kEsc}), kSame, kSame, GivesCode(scan::kEsc)},
+    {vk::kBack, false, Gives({0x08, scan::kBackspace}), kSame, Gives({0x7F, scan::kBackspace}),
+     GivesCode(scan::kBackspace)},
+    {vk::kTab, false, Gives({0x09, scan::kTab}), GivesCode(scan::kShiftTab),
+     GivesCode(scan::kCtrlTab), GivesCode(scan::kAltTab)},
+    {vk::kSpace, false, Gives({0x20, scan::kSpace}), kSame, kSame, kSame},
+    // PrtSc alone prints the screen and Alt+PrtSc is SysRq: neither is a keystroke.
+    {vk::kSnapshot, false, kNothing, kSame, GivesCode(scan::kCtrlPrtSc), kNothing},
 }};
 
-/// The keys whose keystroke does not come from the character they type. Empty when the key is
-/// none of them (`known` false), or when it gives no keystroke.
+/// The keystroke of a special key. Empty when the key is none of them (`known` false), or when
+/// it gives no keystroke.
 std::optional<Keystroke> SpecialKeystroke(uint16_t key, const Modifiers& m, bool& known) {
-  known = true;
-  for (const OperatorKey& k : kOperatorKeys) {
-    if (k.virtual_key == key) return m.alt ? Code(k.alt) : m.ctrl ? Code(k.ctrl) : k.plain;
+  const auto row = std::find_if(kSpecialKeys.begin(), kSpecialKeys.end(), [&](const auto& k) {
+    return k.virtual_key == key && (k.enhanced == m.enhanced || key != vk::kReturn);
+  });
+  known = row != kSpecialKeys.end();
+  if (!known) return std::nullopt;
+  Outcome outcome = row->plain;
+  for (const auto& [held, with] :
+       {std::pair{m.alt, row->alt}, std::pair{m.ctrl, row->ctrl}, std::pair{m.shift, row->shift}}) {
+    if (held && with.kind != Outcome::Kind::kSame) {
+      outcome = with;
+      break;
+    }
   }
-  switch (key) {
-    case vk::kReturn:
-      if (m.alt) return Code(m.enhanced ? scan::kAltKeypadEnter : scan::kEnter);
-      return Keystroke{static_cast<uint8_t>(m.ctrl ? 0x0A : 0x0D),
-                       m.enhanced ? kEnhancedPrefix : scan::kEnter};
-    case vk::kEscape:
-      return m.alt ? Code(scan::kEsc) : Keystroke{0x1B, scan::kEsc};
-    case vk::kBack:
-      if (m.alt) return Code(scan::kBackspace);
-      return Keystroke{static_cast<uint8_t>(m.ctrl ? 0x7F : 0x08), scan::kBackspace};
-    case vk::kTab:
-      return m.alt     ? Code(scan::kAltTab)
-             : m.ctrl  ? Code(scan::kCtrlTab)
-             : m.shift ? Code(scan::kShiftTab)
-                       : Keystroke{0x09, scan::kTab};
-    case vk::kSpace:
-      return Keystroke{0x20, scan::kSpace};
-    case vk::kSnapshot:
-      // PrtSc alone prints the screen and Alt+PrtSc is SysRq: neither is a keystroke.
-      if (m.ctrl && !m.alt) return Code(scan::kCtrlPrtSc);
-      return std::nullopt;
-    default:
-      known = false;
-      return std::nullopt;
-  }
+  if (outcome.kind != Outcome::Kind::kKeystroke) return std::nullopt;
+  return outcome.keystroke;
 }
 
 /// Alt with a key of the main block: the digit row's own codes, else the key's scan code alone.

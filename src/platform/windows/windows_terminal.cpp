@@ -177,6 +177,29 @@ bool SameCell(const CHAR_INFO& a, const CHAR_INFO& b) {
   return a.Char.UnicodeChar == b.Char.UnicodeChar && a.Attributes == b.Attributes;
 }
 
+// Notes what the console is like before the run, for every way of giving it back, and sets the
+// handlers that give it back.
+void KeepForGiveBack(HANDLE input, HANDLE output, DWORD input_mode, DWORD output_mode) {
+  {
+    Locked locked;
+    g_state.input = input;
+    g_state.output = output;
+    g_state.input_mode = input_mode;
+    g_state.output_mode = output_mode;
+    if (!GetConsoleCursorInfo(output, &g_state.cursor)) g_state.cursor = {25, TRUE};
+    g_state.input_code_page = GetConsoleCP();
+    g_state.output_code_page = GetConsoleOutputCP();
+    if (g_state.break_event == nullptr) {
+      g_state.break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    g_state.breaks = 0;
+    g_state.active = true;
+  }
+  SetConsoleCtrlHandler(OnControlEvent, TRUE);
+  g_previous_filter = SetUnhandledExceptionFilter(OnUnhandledException);
+  std::signal(SIGABRT, OnAbort);
+}
+
 }  // namespace
 
 WindowsTerminal::~WindowsTerminal() {
@@ -217,25 +240,7 @@ void WindowsTerminal::Open() {
   origin_ = COORD{info.srWindow.Left, info.srWindow.Top};
   window_columns_ = columns_;
   window_rows_ = rows_;
-
-  {
-    Locked locked;
-    g_state.input = input_;
-    g_state.output = output_;
-    g_state.input_mode = input_mode;
-    g_state.output_mode = output_mode;
-    if (!GetConsoleCursorInfo(output_, &g_state.cursor)) g_state.cursor = {25, TRUE};
-    g_state.input_code_page = GetConsoleCP();
-    g_state.output_code_page = GetConsoleOutputCP();
-    if (g_state.break_event == nullptr) {
-      g_state.break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    }
-    g_state.breaks = 0;
-    g_state.active = true;
-  }
-  SetConsoleCtrlHandler(OnControlEvent, TRUE);
-  g_previous_filter = SetUnhandledExceptionFilter(OnUnhandledException);
-  std::signal(SIGABRT, OnAbort);
+  KeepForGiveBack(input_, output_, input_mode, output_mode);
 
   // Keys one by one as they are typed, Ctrl+C among them, with no echo and no mouse; resizes
   // are reported. Keys typed before the program was ready stay in the buffer.
@@ -401,31 +406,30 @@ void WindowsTerminal::TakeEvents() {
       keyboard_gone_ = true;
       return;
     }
-    for (DWORD i = 0; i < read; ++i) {
-      const INPUT_RECORD& record = records[i];
-      if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-        resized_ = true;
-        continue;
-      }
-      if (record.EventType != KEY_EVENT) continue;
-      const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-      const KeyEvent event{key.bKeyDown != FALSE,
-                           key.wRepeatCount,
-                           key.wVirtualKeyCode,
-                           key.wVirtualScanCode,
-                           static_cast<char16_t>(key.uChar.UnicodeChar),
-                           key.dwControlKeyState};
-      const std::optional<Keystroke> keystroke = decoder_.Decode(event);
-      if (!keystroke) continue;
-      if (*keystroke == kCtrlBreak) {
-        DeliverBreaks(++key_breaks_);
-        continue;
-      }
-      for (int n = std::max<int>(1, key.wRepeatCount); n > 0; --n) {
-        keystrokes_.push_back(*keystroke);
-      }
-    }
+    for (DWORD i = 0; i < read; ++i) TakeEvent(records[i]);
   }
+}
+
+void WindowsTerminal::TakeEvent(const INPUT_RECORD& record) {
+  if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+    resized_ = true;
+    return;
+  }
+  if (record.EventType != KEY_EVENT) return;
+  const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+  const KeyEvent event{key.bKeyDown != FALSE,
+                       key.wRepeatCount,
+                       key.wVirtualKeyCode,
+                       key.wVirtualScanCode,
+                       static_cast<char16_t>(key.uChar.UnicodeChar),
+                       key.dwControlKeyState};
+  const std::optional<Keystroke> keystroke = decoder_.Decode(event);
+  if (!keystroke) return;
+  if (*keystroke == kCtrlBreak) {
+    DeliverBreaks(++key_breaks_);
+    return;
+  }
+  for (int n = std::max<int>(1, key.wRepeatCount); n > 0; --n) keystrokes_.push_back(*keystroke);
 }
 
 void WindowsTerminal::DeliverBreaks(uint64_t seen) {

@@ -64,11 +64,15 @@ class WindowsTerminal : public Terminal {
   bool InputByteWaiting() override;
   std::optional<uint8_t> ReadInputByte() override;
   void WriteOutput(std::string_view bytes) override;
+  /// Writes out the standard output collected so far.
+  void FlushOutput() override;
   void Restore(const TextScreen& screen) override;
 
  private:
   /// Takes every input event that is waiting, without waiting for one.
   void TakeEvents();
+  /// One input event: a key's keystrokes (as many as its repeat count), a break, a resize.
+  void TakeEvent(const INPUT_RECORD& record);
   /// Ctrl+Break reaches the program as a signal, as a key event, or as both: each press counts
   /// once, as many breaks as the one of the two ways that has seen more.
   void DeliverBreaks(uint64_t seen);
@@ -84,8 +88,6 @@ class WindowsTerminal : public Terminal {
   void PaintCursor(const TextScreen& screen);
   /// Reads the window's position and size again after a resize; the next Paint repaints it all.
   void Invalidate();
-  /// Writes out the standard output collected so far.
-  void FlushOutput();
 
   NowFunction now_;
   HANDLE input_ = INVALID_HANDLE_VALUE;   // the console's input buffer (CONIN$)
