@@ -52,14 +52,16 @@ unit:
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -L unit
 
-# The static checks of .clang-tidy over every source the build compiles: an error fails, the
-# size and complexity guides are printed for a maintainer to read.
+# The static checks of .clang-tidy over every source the builds compile (the host's, and the
+# Windows and browser builds' own, through their compile databases: tools/tidy): an error fails,
+# the size and complexity guides are printed for a maintainer to read.
 CLANG_TIDY ?= $(firstword $(shell command -v clang-tidy clang-tidy-14 clang-tidy-15 clang-tidy-16 2>/dev/null))
 RUN_CLANG_TIDY ?= $(firstword $(shell command -v run-clang-tidy run-clang-tidy-14 run-clang-tidy-15 run-clang-tidy-16 2>/dev/null))
 tidy: build
 	@tools/install-deps tidy
-	$(RUN_CLANG_TIDY) -clang-tidy-binary $(CLANG_TIDY) -quiet -p $(BUILD) -j $(JOBS) \
-	  '$(abspath .)/(src|tests|bench|tools)/'
+	CLANG_TIDY=$(CLANG_TIDY) RUN_CLANG_TIDY=$(RUN_CLANG_TIDY) JOBS=$(JOBS) \
+	  WINDOWS_CONFIGURE='$(WINDOWS_CONFIGURE)' WEB_CONFIGURE='$(WEB_CONFIGURE)' \
+	  tools/tidy $(BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)
 
 # The program in real terminals: xterm, rxvt-unicode, kitty, alacritty, xfce4-terminal, konsole,
 # st and mlterm on a virtual X display, GNU screen
