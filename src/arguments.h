@@ -1,11 +1,14 @@
-// The two arguments the program reads, --version and --help, for both entry points. Every other
-// argument is passed over, and a run without arguments starts the converter.
+// The program's arguments, for both entry points: --help and --version answer on standard
+// output, no argument starts the converter, and anything else is a usage error that leaves the
+// terminal alone.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
-#include <optional>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "talvexor_version.h"
 
@@ -16,15 +19,16 @@ inline std::string VersionLine() {
   return std::string("talvexor ") + TALVEXOR_VERSION + "\n";
 }
 
-/// What --help prints: what the program is, its keys, and where its manual is.
+/// What --help prints: what the program is, its arguments, its keys, and where its manual is.
 inline std::string HelpText() {
   return VersionLine() +
          "Converts a coordinate between a decimal value and degrees, minutes and seconds,\n"
          "on an 80x25 text screen in the terminal.\n"
          "\n"
-         "Usage: talvexor             start the converter\n"
-         "       talvexor --version   print the version and end\n"
-         "       talvexor --help      print this text and end\n"
+         "Usage: talvexor                 start the converter\n"
+         "       talvexor -h, --help      print this text and end\n"
+         "       talvexor -V, --version   print the version and end\n"
+         "Any other argument is an error (status 2), and the terminal is left alone.\n"
          "\n"
          "At the menu:\n"
          "  F1   a decimal value (32.50834) to degrees, minutes and seconds\n"
@@ -40,24 +44,87 @@ inline std::string HelpText() {
 #endif
 }
 
-/// The text the arguments ask for (the first of --version and --help among them), or nothing:
-/// then the converter runs.
-inline std::optional<std::string> ArgumentAnswer(int argc, const char* const* argv) {
+/// What the arguments ask for.
+enum class Request {
+  kRun,        // no argument: the converter on the screen
+  kHelp,       // -h, --help
+  kVersion,    // -V, --version
+  kUsageError  // anything else: `error` says what
+};
+
+struct Arguments {
+  Request request = Request::kRun;
+  /// The files of a conversion, in order; "-" is standard input, and none means it alone.
+  std::vector<std::string> files;
+  /// For a usage error, the line for standard error (with its line end).
+  std::string error;
+};
+
+/// Reads the arguments in order: --help or --version answers at once (what came before it
+/// was known), `--` makes every argument after it a file, and a file is taken only beside one
+/// of the two conversions, of which only one may be named.
+inline Arguments ReadArguments(int argc, const char* const* argv) {
+  Arguments arguments;
+  const auto usage_error = [&](std::string what) {
+    arguments.request = Request::kUsageError;
+    arguments.files.clear();
+    arguments.error = "talvexor: " + what + "; 'talvexor --help' lists the arguments\n";
+    return arguments;
+  };
+  std::string first_file;
+  bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--version") return VersionLine();
-    if (argument == "--help") return HelpText();
+    if (!options_end && argument.size() > 1 && argument[0] == '-') {
+      if (argument == "-h" || argument == "--help") {
+        arguments.request = Request::kHelp;
+        arguments.files.clear();
+        return arguments;
+      }
+      if (argument == "-V" || argument == "--version") {
+        arguments.request = Request::kVersion;
+        arguments.files.clear();
+        return arguments;
+      }
+      if (argument == "--") {
+        options_end = true;
+        continue;
+      }
+      return usage_error("unknown argument '" + std::string(argument) + "'");
+    }
+    if (first_file.empty()) first_file = argument.empty() ? "''" : std::string(argument);
+    arguments.files.emplace_back(argument);
   }
-  return std::nullopt;
+  if (arguments.request == Request::kRun && !arguments.files.empty()) {
+    return usage_error("unknown argument '" + first_file + "'");
+  }
+  return arguments;
 }
 
-/// Prints what the arguments ask for and returns the exit status (0, or 1 when standard output
-/// took not all of it); nothing when the converter is to run.
-inline std::optional<int> AnswerArguments(int argc, const char* const* argv) {
-  const std::optional<std::string> answer = ArgumentAnswer(argc, argv);
-  if (!answer) return std::nullopt;
-  const bool written = std::fwrite(answer->data(), 1, answer->size(), stdout) == answer->size();
-  return written && std::fflush(stdout) == 0 ? 0 : 1;
+/// The line for standard error when standard output failed with `error` (errno's value), or
+/// nothing for a reader gone (a closed pipe), which ends the program quietly as it ends a
+/// filter.
+inline std::string OutputErrorLine(int error) {
+  if (error == EPIPE) return std::string();
+  return std::string("talvexor: standard output: ") + std::strerror(error) + "\n";
+}
+
+/// Writes the text that --help or --version asks for and returns the exit status: 0, or 1 when
+/// standard output did not take all of it (closed, a full disk, a reader gone), said on
+/// standard error. `output_closed`: standard output was not open when the program started.
+inline int WriteAnswer(std::string_view text, bool output_closed) {
+  int error = 0;
+  if (output_closed) {
+    error = EBADF;
+  } else {
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (written && std::fflush(stdout) == 0) return 0;
+    error = errno != 0 ? errno : EIO;
+  }
+  const std::string line = OutputErrorLine(error);
+  if (!line.empty()) std::fputs(line.c_str(), stderr);
+  return 1;
 }
 
 }  // namespace talvexor

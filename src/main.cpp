@@ -1,7 +1,10 @@
 // talvexor: a coordinate converter between decimal degrees and degrees, minutes and seconds.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -10,8 +13,26 @@
 #include "program.h"
 
 int main(int argc, char** argv) {
+  // Whether standard output was open at all: a closed one is claimed for /dev/null below, and
+  // an answer written there would be lost unseen (on Windows the write fails; the same here).
+  const bool output_closed = fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
   talvexor::platform::ClaimStandardDescriptors();
-  if (const auto status = talvexor::AnswerArguments(argc, argv)) return *status;
+  const talvexor::Arguments arguments = talvexor::ReadArguments(argc, argv);
+  switch (arguments.request) {
+    case talvexor::Request::kRun:
+      break;
+    case talvexor::Request::kUsageError:
+      std::fputs(arguments.error.c_str(), stderr);
+      return 2;
+    case talvexor::Request::kHelp:
+    case talvexor::Request::kVersion:
+      // A reader gone is a failed write (status 1), not the end of the process.
+      std::signal(SIGPIPE, SIG_IGN);
+      return talvexor::WriteAnswer(arguments.request == talvexor::Request::kHelp
+                                       ? talvexor::HelpText()
+                                       : talvexor::VersionLine(),
+                                   output_closed);
+  }
   std::setlocale(LC_ALL, "");
 
   talvexor::platform::PosixTerminal terminal;

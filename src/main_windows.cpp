@@ -1,4 +1,5 @@
 // talvexor on Windows: the same converter and console over the Windows console.
+#include <cstdio>
 #include <string>
 
 #include "arguments.h"
@@ -6,7 +7,25 @@
 #include "program.h"
 
 int main(int argc, char** argv) {
-  if (const auto status = talvexor::AnswerArguments(argc, argv)) return *status;
+  const talvexor::Arguments arguments = talvexor::ReadArguments(argc, argv);
+  switch (arguments.request) {
+    case talvexor::Request::kRun:
+      break;
+    case talvexor::Request::kUsageError:
+      std::fputs(arguments.error.c_str(), stderr);
+      return 2;
+    case talvexor::Request::kHelp:
+    case talvexor::Request::kVersion: {
+      // A standard output that was never given (closed) has no handle, or an invalid one:
+      // the C runtime's stream over it fails its write, as the POSIX entry point does too.
+      const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+      const bool output_closed = output == nullptr || output == INVALID_HANDLE_VALUE;
+      return talvexor::WriteAnswer(arguments.request == talvexor::Request::kHelp
+                                       ? talvexor::HelpText()
+                                       : talvexor::VersionLine(),
+                                   output_closed);
+    }
+  }
   talvexor::platform::windows::WindowsTerminal terminal;
   const int status = talvexor::RunProgram(terminal, [] {
     constexpr char kMessage[] = "talvexor: Out of memory\r\n";

@@ -1,56 +1,89 @@
-// The program's two arguments: --version and --help answer, every other argument is passed
-// over and the converter runs.
+// The program's arguments: what each list of them asks for, the usage error's one line, and
+// the texts of --help and --version.
 #include "arguments.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 namespace talvexor {
 namespace {
 
-enum class Answer { kRun, kVersion, kHelp };
-
 struct Case {
   std::vector<const char*> arguments;  // after the program's name
-  Answer answer;
+  Request request;
+  const char* named = "";  // for a usage error: the argument its line names
 };
 
-TEST(ArgumentsTest, TheFirstOfVersionAndHelpAnswersAndEveryOtherArgumentIsPassedOver) {
+Arguments Read(const std::vector<const char*>& arguments) {
+  std::vector<const char*> argv = {"talvexor"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return ReadArguments(static_cast<int>(argv.size()), argv.data());
+}
+
+std::string Shown(const std::vector<const char*>& arguments) {
+  std::string shown;
+  for (const char* argument : arguments) shown += std::string(" '") + argument + "'";
+  return shown;
+}
+
+TEST(ArgumentsTest, EachListOfArgumentsAsksForOneThing) {
   const Case cases[] = {
-      {{}, Answer::kRun},
-      {{"--version"}, Answer::kVersion},
-      {{"--help"}, Answer::kHelp},
-      {{"extra", "--version"}, Answer::kVersion},
-      {{"--help", "--version"}, Answer::kHelp},
-      {{"--version", "--help"}, Answer::kVersion},
-      {{"-v"}, Answer::kRun},
-      {{"-h"}, Answer::kRun},
-      {{"--versions"}, Answer::kRun},
-      {{"--Help"}, Answer::kRun},
-      {{"version"}, Answer::kRun},
-      {{""}, Answer::kRun},
+      {{}, Request::kRun},
+      {{"--version"}, Request::kVersion},
+      {{"-V"}, Request::kVersion},
+      {{"--help"}, Request::kHelp},
+      {{"-h"}, Request::kHelp},
+      // Read in order: the first answer wins over what follows, not over what came before.
+      {{"--help", "--version"}, Request::kHelp},
+      {{"-V", "-h"}, Request::kVersion},
+      {{"--help", "--bogus"}, Request::kHelp},
+      {{"--bogus", "--help"}, Request::kUsageError, "--bogus"},
+      {{"extra", "--version"}, Request::kVersion},
+      // Every other argument is a usage error that names it.
+      {{"-v"}, Request::kUsageError, "-v"},
+      {{"-H"}, Request::kUsageError, "-H"},
+      {{"-hV"}, Request::kUsageError, "-hV"},
+      {{"--versions"}, Request::kUsageError, "--versions"},
+      {{"--Help"}, Request::kUsageError, "--Help"},
+      {{"--help=x"}, Request::kUsageError, "--help=x"},
+      {{"version"}, Request::kUsageError, "version"},
+      {{"-"}, Request::kUsageError, "-"},
+      {{""}, Request::kUsageError, "''"},
+      {{"--"}, Request::kRun},
+      {{"--", "--help"}, Request::kUsageError, "--help"},
   };
   for (const Case& c : cases) {
-    std::vector<const char*> argv = {"talvexor"};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    std::string shown;
-    for (const char* argument : c.arguments) shown += std::string(" '") + argument + "'";
-    const std::optional<std::string> answer =
-        ArgumentAnswer(static_cast<int>(argv.size()), argv.data());
-    switch (c.answer) {
-      case Answer::kRun:
-        EXPECT_FALSE(answer.has_value()) << shown;
-        break;
-      case Answer::kVersion:
-        EXPECT_EQ(answer, VersionLine()) << shown;
-        break;
-      case Answer::kHelp:
-        EXPECT_EQ(answer, HelpText()) << shown;
-        break;
+    const Arguments read = Read(c.arguments);
+    EXPECT_EQ(read.request, c.request) << Shown(c.arguments);
+    if (c.request == Request::kUsageError) {
+      const std::string expected = std::string("'") + c.named + "'";
+      EXPECT_NE(read.error.find(expected), std::string::npos)
+          << Shown(c.arguments) << ": " << read.error;
+    } else {
+      EXPECT_EQ(read.error, "") << Shown(c.arguments);
     }
+  }
+}
+
+TEST(ArgumentsTest, AUsageErrorIsOneLineThatPointsToTheHelp) {
+  const Arguments read = Read({"--bogus"});
+  ASSERT_EQ(read.request, Request::kUsageError);
+  EXPECT_EQ(read.error.rfind("talvexor: ", 0), 0u) << read.error;
+  EXPECT_NE(read.error.find("--help"), std::string::npos) << read.error;
+  ASSERT_FALSE(read.error.empty());
+  EXPECT_EQ(read.error.find('\n'), read.error.size() - 1) << read.error;
+  EXPECT_LE(read.error.size(), 80u) << read.error;
+}
+
+TEST(ArgumentsTest, AReaderGoneEndsQuietlyAndEveryOtherWriteErrorIsSaid) {
+  EXPECT_EQ(OutputErrorLine(EPIPE), "");
+  for (const int error : {ENOSPC, EBADF, EIO}) {
+    const std::string line = OutputErrorLine(error);
+    EXPECT_EQ(line.rfind("talvexor: standard output: ", 0), 0u) << line;
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
   }
 }
 
@@ -60,10 +93,10 @@ TEST(ArgumentsTest, TheVersionIsOneLineWithTheNameAndTheBuildsVersion) {
   EXPECT_EQ(std::string(TALVEXOR_VERSION).find_first_not_of("0123456789."), std::string::npos);
 }
 
-TEST(ArgumentsTest, TheHelpNamesTheKeysAndTheManualWithinTheScreensWidth) {
+TEST(ArgumentsTest, TheHelpNamesTheArgumentsTheKeysAndTheManualWithinTheScreensWidth) {
   const std::string help = HelpText();
   EXPECT_EQ(help.rfind(VersionLine(), 0), 0u);
-  for (const char* part : {"F1", "F2", "F3", "--version", "--help", "The manual: "}) {
+  for (const char* part : {"F1", "F2", "F3", "-h, --help", "-V, --version", "The manual: "}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   size_t start = 0;
