@@ -298,14 +298,19 @@ class LineEditor {
         screen_.Bell();
         return;
       }
-      text_.insert(from, bytes, n);
+      // Made room for by hand rather than by std::string::insert, whose inlined overlap check
+      // GCC 12 misreads in optimized builds (the bytes come from the editor itself).
+      text_.resize(old_length + n);
+      std::copy_backward(text_.begin() + static_cast<ptrdiff_t>(from),
+                         text_.begin() + static_cast<ptrdiff_t>(old_length), text_.end());
     } else {
       if (from + n > kMaxLength) {
         screen_.Bell();
         return;
       }
-      text_.replace(from, std::min(n, old_length - from), bytes, n);
+      if (from + n > old_length) text_.resize(from + n);
     }
+    std::copy_n(bytes, n, text_.begin() + static_cast<ptrdiff_t>(from));
     ShowChange(from, old_length, from + n);
   }
 

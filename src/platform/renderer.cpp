@@ -28,18 +28,33 @@ const AsciiGlyphs& Ascii() {
   return table;
 }
 
+// The sequences are built by appending to one string: a literal joined to a number's string
+// with operator+ is an insert at its front, whose inlined overlap check GCC 12 misreads in
+// optimized builds.
+
+/// CSI n followed by the final byte, the count always written.
+std::string CsiWithCount(int n, char final) {
+  std::string s = "\x1b[";
+  s += std::to_string(n);
+  s += final;
+  return s;
+}
+
 /// CSI n followed by the final byte; a count of 1 is left out.
 std::string Csi(int n, char final) {
+  if (n != 1) return CsiWithCount(n, final);
   std::string s = "\x1b[";
-  if (n != 1) s += std::to_string(n);
   s += final;
   return s;
 }
 
 std::string CursorPosition(int row, int column) {
   if (row == 1 && column == 1) return "\x1b[H";
-  std::string s = "\x1b[" + std::to_string(row);
-  if (column != 1) s += ";" + std::to_string(column);
+  if (column == 1) return CsiWithCount(row, 'H');
+  std::string s = "\x1b[";
+  s += std::to_string(row);
+  s += ';';
+  s += std::to_string(column);
   s += 'H';
   return s;
 }
@@ -150,7 +165,11 @@ void Renderer::BlankBeyondModel(const TextScreen& screen, std::string& out) cons
   for (int row = 1; row <= rows; ++row) {
     const int first = row <= screen.height() ? screen.width() + 1 : 1;
     if (first > columns) continue;
-    out += "\x1b[" + std::to_string(row) + ";" + std::to_string(first) + "H";
+    out += "\x1b[";
+    out += std::to_string(row);
+    out += ';';
+    out += std::to_string(first);
+    out += 'H';
     out.append(static_cast<size_t>(columns - first + 1), ' ');
   }
   // The last blank may leave a wrap pending: the cursor goes home, as after the clear.
@@ -452,7 +471,7 @@ std::string Renderer::VerticalMove(int from_row, int row, bool after_carriage_re
   if (after_carriage_return && down > 0 && static_cast<size_t>(down) < move.size()) {
     move.assign(static_cast<size_t>(down), '\n');
   }
-  std::string line_position = "\x1b[" + std::to_string(row) + "d";
+  std::string line_position = CsiWithCount(row, 'd');
   if (line_position.size() < move.size()) move = std::move(line_position);
   return move;
 }
@@ -461,7 +480,7 @@ std::string Renderer::HorizontalMove(const TextScreen& screen, int row, int from
                                      int attribute) const {
   const int right = column - from_column;
   if (right == 0) return "";
-  std::string move = "\x1b[" + std::to_string(column) + "G";
+  std::string move = CsiWithCount(column, 'G');
   const std::string relative = right > 0 ? Csi(right, 'C') : Csi(-right, 'D');
   if (relative.size() < move.size()) move = relative;
   if (right < 0 && static_cast<size_t>(-right) < move.size()) {
@@ -499,8 +518,9 @@ void Renderer::MoveTo(const TextScreen& screen, int row, int column, MovePurpose
                              HorizontalMove(screen, row, pen.column, column, pen.attribute);
       if (from_pen.size() < best.size()) best = std::move(from_pen);
     }
-    std::string after_return = "\r" + VerticalMove(pen.row, row, true) +
-                               HorizontalMove(screen, row, 1, column, pen.attribute);
+    std::string after_return = "\r";
+    after_return += VerticalMove(pen.row, row, true);
+    after_return += HorizontalMove(screen, row, 1, column, pen.attribute);
     if (after_return.size() < best.size()) best = std::move(after_return);
     out += best;
   }
