@@ -29,11 +29,14 @@ struct Conversion : testing::ConverterRun {
 };
 
 // A middle dot in the tables stands for one blank.
-std::string Blanks(std::string text) {
-  for (std::string::size_type at; (at = text.find("\xC2\xB7")) != std::string::npos;) {
-    text.replace(at, 2, " ");
+std::string Blanks(const std::string& text) {
+  std::string blanks;
+  for (std::string::size_type at = 0; at < text.size(); ++at) {
+    const bool dot = text.compare(at, 2, "\xC2\xB7") == 0;
+    blanks += dot ? ' ' : text[at];
+    if (dot) ++at;
   }
-  return text;
+  return blanks;
 }
 
 // The key panel's row 20 before anything was written on it: the left border in column 5.

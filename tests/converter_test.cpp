@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "console/number_format.h"
@@ -76,7 +77,8 @@ TEST(Menu, DrawnByteForByteWithCursorOnRow14) {
 TEST(Menu, OtherKeysDoNothing) {
   ConverterRun run;
   run.f.terminal.Type(";<=\x1B\r a\x03");
-  for (const uint8_t scan : {0x3E, 0x44, 0x85, 0x86, 0x48, 0x4B, 0x54, 0x5E, 0x68, 0x10}) {
+  for (const uint8_t scan :
+       std::initializer_list<uint8_t>{0x3E, 0x44, 0x85, 0x86, 0x48, 0x4B, 0x54, 0x5E, 0x68, 0x10}) {
     run.f.terminal.Press(scan);
   }
   run.f.terminal.keys.push_back({0, 0});  // Ctrl+Break

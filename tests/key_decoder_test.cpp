@@ -23,9 +23,9 @@ struct Row {
 
 std::string Hex(std::string_view bytes) {
   std::string out;
-  for (unsigned char c : bytes) {
+  for (const char c : bytes) {
     char buffer[4];
-    std::snprintf(buffer, sizeof buffer, "%02x ", c);
+    std::snprintf(buffer, sizeof buffer, "%02x ", static_cast<unsigned char>(c));
     out += buffer;
   }
   return out;
@@ -90,7 +90,7 @@ std::vector<Row> ControlByteRows() {
   for (int c = 0x01; c <= 0x1A; ++c) {
     if (c == 0x08 || c == 0x09 || c == 0x0D || c == 0x0A) continue;
     rows.push_back({std::string("Ctrl+") + static_cast<char>('A' + c - 1),
-                    std::string(1, static_cast<char>(c)), Char(c)});
+                    std::string(1, static_cast<char>(c)), Char(static_cast<uint8_t>(c))});
   }
   return rows;
 }
@@ -112,7 +112,7 @@ TEST(KeyDecoderCharacters, PrintableAsciiIsItself) {
     const Decoded d = DecodeKey(bytes, false, {});
     ASSERT_EQ(d.status, DecodeStatus::kKeystroke);
     EXPECT_EQ(d.length, 1u);
-    EXPECT_EQ(d.keystroke, Char(c));
+    EXPECT_EQ(d.keystroke, Char(static_cast<uint8_t>(c)));
   }
 }
 
@@ -202,8 +202,8 @@ std::vector<Row> FunctionKeyRows() {
       {"Meta+Ctrl", 13, &kAltF},
       {"Shift+Alt+Ctrl+Meta", 16, &kAltF},  // the highest xterm sends
   };
-  for (int n = 0; n < 12; ++n) {
-    const std::string f = "F" + std::to_string(n + 1);
+  for (size_t n = 0; n < kF.size(); ++n) {
+    const std::string f = std::string("F").append(std::to_string(n + 1));
     const std::string code = std::to_string(kTildeCodes[n]);
     if (n < 4) {
       const char letter = static_cast<char>('P' + n);
@@ -229,8 +229,8 @@ std::vector<Row> FunctionKeyRows() {
   }
   // Shift+F3..Shift+F10 on rxvt and the Linux console (their F13 to F20).
   const std::array<int, 8> shifted = {25, 26, 28, 29, 31, 32, 33, 34};
-  for (int i = 0; i < 8; ++i) {
-    const std::string f = "F" + std::to_string(i + 3);
+  for (size_t i = 0; i < shifted.size(); ++i) {
+    const std::string f = std::string("F").append(std::to_string(i + 3));
     const std::string code = std::to_string(shifted[i]);
     add("rxvt/Linux Shift+" + f, "\033[" + code + "~", kShiftF[i + 2]);
     add("rxvt Ctrl+Shift+" + f, "\033[" + code + "^", kCtrlF[i + 2]);
@@ -238,7 +238,7 @@ std::vector<Row> FunctionKeyRows() {
   add("rxvt Shift+F11", "\033[23$", kShiftF[10]);
   add("rxvt Shift+F12", "\033[24$", kShiftF[11]);
   // The Linux console: F1..F5 as ESC [ [ A..E, F6..F12 as the tilde forms.
-  for (int n = 0; n < 5; ++n) {
+  for (size_t n = 0; n < 5; ++n) {
     const char letter = static_cast<char>('A' + n);
     add("Linux F" + std::to_string(n + 1), std::string("\033[[") + letter, kF[n]);
   }

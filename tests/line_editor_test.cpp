@@ -319,7 +319,8 @@ TEST(EditLineKeys, KeysWithoutAFunction) {
   keys.push_back(Scan(scan::kF11));
   keys.push_back(Scan(scan::kF12));
   // Keys without a character and without a code: Alt+Esc, Alt+Backspace, keypad 5, unknown.
-  for (uint8_t s : {0x01, 0x0E, 0x4C, 0xA5}) keys.push_back(Scan(s));
+  for (const uint8_t s : std::initializer_list<uint8_t>{0x01, 0x0E, 0x4C, 0xA5})
+    keys.push_back(Scan(s));
   keys.push_back(Char(0xFD));  // typed as a code on the keypad; never arrives
   for (const Keystroke& key : keys) {
     SCOPED_TRACE(::testing::Message()
@@ -603,13 +604,14 @@ TEST(EditLineScreen, TextPastColumn80ContinuesOnTheNextRow) {
 // The byte for column 80 puts the cursor on column 1 of the next row at once.
 TEST(EditLineScreen, CursorAfterColumn80WaitsOnTheNextRow) {
   Editor e(10, 46);
-  EXPECT_EQ(e.Edit(Script({Repeat('a', 35), kHome, kIns, "x"})), "x" + Repeat('a', 35));
+  EXPECT_EQ(e.Edit(Script({Repeat('a', 35), kHome, kIns, "x"})),
+            std::string("x").append(Repeat('a', 35)));
   // Before Home: the cursor is on row 11, column 1.
   const std::vector<Shot>& shots = e.terminal.shots;
   EXPECT_EQ(shots[35].row, 11);
   EXPECT_EQ(shots[35].column, 1);
   // The insert moved the last byte across the row's end.
-  EXPECT_EQ(e.Cells(10, 46, 35), "x" + Repeat('a', 34));
+  EXPECT_EQ(e.Cells(10, 46, 35), std::string("x").append(Repeat('a', 34)));
   EXPECT_EQ(e.screen().at(11, 1).glyph, 'a');
   EXPECT_EQ(e.screen().cursor_row(), 10);
   EXPECT_EQ(e.screen().cursor_column(), 47);
@@ -675,7 +677,7 @@ std::string KeyLineText() {
   std::string row(80, ' ');
   for (int key = 1; key <= 10; ++key) {
     const std::string number = std::to_string(key);
-    row.replace(static_cast<size_t>((key - 1) * 8), number.size(), number);
+    number.copy(&row[static_cast<size_t>((key - 1) * 8)], number.size());
   }
   row.erase(row.find_last_not_of(' ') + 1);
   return row;

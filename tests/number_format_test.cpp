@@ -162,7 +162,7 @@ TEST(FormatNumber, NegativeValuesMirrorPositiveOnes) {
     const std::string positive = Text(FromBits(bits));
     const std::string negative = Text(FromBits(bits | 0x80000000u));
     ASSERT_EQ(positive[0], ' ');
-    EXPECT_EQ(negative, "-" + positive.substr(1));
+    EXPECT_EQ(negative, std::string("-").append(positive, 1));
   }
 }
 
@@ -266,8 +266,8 @@ TEST(FormatNumber, ShowsTheDigitsOfRoundDigits) {
 // integer significands and never touches the floating-point unit, whose word stays the caller's.
 TEST(FormatNumber, IndependentOfControlWord) {
   const uint16_t before = support::ReadFloatControlWord();
-  for (const uint16_t rounding : {0x0000, 0x0400, 0x0800, 0x0C00}) {
-    for (const uint16_t precision : {0x0000, 0x0200, 0x0300}) {
+  for (const int rounding : {0x0000, 0x0400, 0x0800, 0x0C00}) {
+    for (const int precision : {0x0000, 0x0200, 0x0300}) {
       const uint16_t control = static_cast<uint16_t>(0x007F | precision | rounding);
       SCOPED_TRACE(control);
       machine::LoadFloatControlWord(control);
@@ -313,7 +313,9 @@ TEST(WriteNumber, FitCheckWithTheTrailingBlank) {
     fixture.console.SetCursor(5, row.column);
     fixture.console.WriteNumber(FromBits(row.bits));
     const int size = static_cast<int>(row.item.size());
-    EXPECT_EQ(screen.RowBytes(row.item_row).substr(row.item_column - 1, size), row.item);
+    EXPECT_EQ(screen.RowBytes(row.item_row)
+                  .substr(static_cast<size_t>(row.item_column - 1), row.item.size()),
+              row.item);
     EXPECT_EQ(screen.cursor_row(), row.item_row);
     EXPECT_EQ(screen.cursor_column(), row.item_column + size);
     if (row.item_row != 5) {

@@ -4,6 +4,7 @@
 // doubles) or declines one.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -110,19 +111,23 @@ TEST(NumberScanSweep, UsualForms) {
     const int count = 1 + static_cast<int>(random() % (i % 4 == 0 ? 20 : 17));
     std::string digits = Digits(random, count);
     const auto point = static_cast<size_t>(random() % (digits.size() + 1));
-    if (random() % 4 != 0) digits.insert(point, ".");
-    std::string text = (random() % 2 ? "-" : "") + digits;
+    if (random() % 4 != 0) digits.insert(digits.begin() + static_cast<ptrdiff_t>(point), '.');
+    std::string text = random() % 2 ? "-" : "";
+    text += digits;
     switch (random() % 4) {
       case 0:
         break;
       case 1:
-        text += "E" + std::to_string(static_cast<int>(random() % 41) - 20);
+        text += 'E';
+        text += std::to_string(static_cast<int>(random() % 41) - 20);
         break;
       case 2:
-        text += "D" + std::to_string(static_cast<int>(random() % 701) - 350);
+        text += 'D';
+        text += std::to_string(static_cast<int>(random() % 701) - 350);
         break;
       default:
-        text += "e" + std::to_string(static_cast<int>(random() % 37) - 18);
+        text += 'e';
+        text += std::to_string(static_cast<int>(random() % 37) - 18);
         break;
     }
     texts.push_back(text);
@@ -137,9 +142,9 @@ TEST(NumberScanSweep, IntegersAndTheirBounds) {
   for (int64_t v = 0; v <= 100000; ++v) texts.push_back(std::to_string(v));
   for (const int64_t bound : {int64_t{32767}, int64_t{2147483647}, int64_t{1} << 53}) {
     for (int64_t v = bound - 2000; v <= bound + 2000; ++v) {
-      for (const std::string& text :
-           {std::to_string(v), "-" + std::to_string(v), std::to_string(v) + ".",
-            std::to_string(v) + "%", "-" + std::to_string(v) + "&", std::to_string(v) + "E0"}) {
+      const std::string n = std::to_string(v);
+      for (const std::string& text : {n, std::string("-").append(n), n + ".", n + "%",
+                                      std::string("-").append(n).append("&"), n + "E0"}) {
         texts.push_back(text);
       }
     }

@@ -436,7 +436,7 @@ TEST(PosixTerminalPty, EndlessKeysShowTheScreenWithinTheFrameInterval) {
     ASSERT_TRUE(keyboard.WaitForKeystroke().has_value()) << key;
     const std::string shown = f.pty.ShownWithin(1);
     size_t letters = 0;
-    testing::ForEachPrintedByte(shown, [&](size_t i) { letters += shown[i] == 'e' ? 1 : 0; });
+    testing::ForEachPrintedByte(shown, [&](size_t i) { letters += shown[i] == 'e' ? 1U : 0U; });
     if (letters > 0) {
       echoed += letters;
       frames_at.push_back(static_cast<int>(echoed));

@@ -253,8 +253,8 @@ TEST_P(WaitTest, ASignalEndsAWaitWithoutTimeout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, WaitTest, testing::ValuesIn(kForms),
-                         [](const testing::TestParamInfo<WaitForm>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<WaitForm>& form) {
+                           return std::string(form.param.name);
                          });
 
 }  // namespace

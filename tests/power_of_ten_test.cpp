@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -12,6 +13,11 @@
 
 namespace talvexor {
 namespace {
+
+/// An index into a group of the table, from the arithmetic on exponents.
+size_t Index(int i) {
+  return static_cast<size_t>(i);
+}
 
 using support::ExtendedOf;
 using support::ScaleByPowerOfTen;
@@ -150,9 +156,11 @@ std::vector<Entry> AllEntries() {
   std::vector<Entry> entries;
   for (const int sign : {1, -1}) {
     const PowerOfTenHalf& half = sign > 0 ? PowerOfTenTable.positive : PowerOfTenTable.negative;
-    for (int a = 1; a <= 7; ++a) entries.push_back({sign * a, ExtendedOf(half.group0[a])});
-    for (int a = 1; a <= 7; ++a) entries.push_back({sign * 8 * a, ExtendedOf(half.group1[a])});
-    for (int a = 1; a <= 5; ++a) entries.push_back({sign * 64 * a, ExtendedOf(half.group2[a])});
+    for (int a = 1; a <= 7; ++a) entries.push_back({sign * a, ExtendedOf(half.group0[Index(a)])});
+    for (int a = 1; a <= 7; ++a)
+      entries.push_back({sign * 8 * a, ExtendedOf(half.group1[Index(a)])});
+    for (int a = 1; a <= 5; ++a)
+      entries.push_back({sign * 64 * a, ExtendedOf(half.group2[Index(a)])});
   }
   return entries;
 }
@@ -227,9 +235,10 @@ TEST(ScaleByPowerOfTen, RoundsEachProductInGroupOrder) {
       const PowerOfTenHalf& half = n > 0 ? PowerOfTenTable.positive : PowerOfTenTable.negative;
       const int m = n > 0 ? n : -n;
       Extended expected = x;
-      if (m % 8 != 0) expected = MultiplyRounded(expected, ExtendedOf(half.group0[m % 8]));
-      if (m / 8 % 8 != 0) expected = MultiplyRounded(expected, ExtendedOf(half.group1[m / 8 % 8]));
-      if (m / 64 != 0) expected = MultiplyRounded(expected, ExtendedOf(half.group2[m / 64]));
+      if (m % 8 != 0) expected = MultiplyRounded(expected, ExtendedOf(half.group0[Index(m % 8)]));
+      if (m / 8 % 8 != 0)
+        expected = MultiplyRounded(expected, ExtendedOf(half.group1[Index(m / 8 % 8)]));
+      if (m / 64 != 0) expected = MultiplyRounded(expected, ExtendedOf(half.group2[Index(m / 64)]));
       const Extended scaled = ScaleByPowerOfTen(x, n);
       EXPECT_EQ(BitsOf(scaled).significand, BitsOf(expected).significand);
       EXPECT_EQ(BitsOf(scaled).sign_exponent, BitsOf(expected).sign_exponent);

@@ -145,7 +145,7 @@ TEST(End, NormalEndWritesNothingAndBlanksRowR) {
 TEST(End, ReportOnBottomRowScrollsWholeScreenAndCursorStaysOnViewportBottom) {
   ConsoleFixture f;
   for (int row = 1; row <= 25; ++row)
-    testing::ScreenOf(f.console).at(row, 60).glyph = 'a' + row % 26;
+    testing::ScreenOf(f.console).at(row, 60).glyph = static_cast<uint8_t>('a' + row % 26);
   f.console.SetCursor(24, 1);
   f.terminal.Type(" ");
   f.RunToEnd([&] { testing::GuardOf(f.console).RaiseError(6, ErrorAddress{0, 0x10}); });

@@ -143,7 +143,7 @@ TEST(ShownMarks, RandomChangesAlwaysDrawnWhole) {
           break;
         case 2:
           screen.PlaceCursor(std::min(row, height - 1), column);
-          for (unsigned n = random() % 30; n > 0; --n) screen.WriteByte(glyph);
+          for (auto n = random() % 30; n > 0; --n) screen.WriteByte(glyph);
           break;
         case 3:
           screen.ScrollViewport();

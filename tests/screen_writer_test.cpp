@@ -66,7 +66,8 @@ TEST(FitCheck, ItemOf256BytesNeverFitsOnAWideScreen) {
     if (c.redirected) {
       EXPECT_EQ(f.terminal.output, (c.line_end_first ? "a\r\n" : "a") + std::string(c.n, 'b'));
     } else {
-      EXPECT_EQ(f.screen.RowText(1), c.line_end_first ? "a" : "a" + std::string(c.n, 'b'));
+      EXPECT_EQ(f.screen.RowText(1),
+                c.line_end_first ? "a" : std::string("a").append(std::string(c.n, 'b')));
       EXPECT_EQ(f.screen.cursor_row(), c.line_end_first ? 2 : 1);
     }
   }

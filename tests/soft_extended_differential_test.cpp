@@ -524,9 +524,9 @@ TEST_F(X87, ScalingByPowersOfTen) {
       hard *= Hard(bits);
       soft *= Soft(bits);
     };
-    if (m % 8 != 0) multiply(half.group0[m % 8]);
-    if (m / 8 % 8 != 0) multiply(half.group1[m / 8 % 8]);
-    if (m / 64 != 0) multiply(half.group2[m / 64]);
+    if (m % 8 != 0) multiply(half.group0[static_cast<size_t>(m % 8)]);
+    if (m / 8 % 8 != 0) multiply(half.group1[static_cast<size_t>(m / 8 % 8)]);
+    if (m / 64 != 0) multiply(half.group2[static_cast<size_t>(m / 64)]);
     const ExtendedBits program =
         BitsOf(support::ScaleByPowerOfTen(ExtendedFromBits({a.significand, a.sign_exponent}), n));
     const Fields h = FieldsOf(hard);

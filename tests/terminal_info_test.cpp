@@ -159,8 +159,8 @@ TEST_F(TerminalInfoFiles, OnlyRegularFilesAreRead) {
       {"a FIFO", [](const std::string& path,
                     const std::string&) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
       {"a link to a terminal",
-       [](const std::string& path, const std::string& slave) {
-         ASSERT_EQ(symlink(slave.c_str(), path.c_str()), 0);
+       [](const std::string& path, const std::string& terminal) {
+         ASSERT_EQ(symlink(terminal.c_str(), path.c_str()), 0);
        }},
       {"a directory", [](const std::string& path,
                          const std::string&) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }},

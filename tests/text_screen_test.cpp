@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace talvexor {
@@ -160,7 +161,7 @@ TEST(TextScreenClear, KeyLineStaysOnRowR) {
   std::string expected(80, ' ');
   for (int key = 1; key <= 10; ++key) {
     const std::string number = std::to_string(key);
-    expected.replace(static_cast<size_t>((key - 1) * 8), number.size(), number);
+    number.copy(&expected[static_cast<size_t>((key - 1) * 8)], number.size());
   }
   EXPECT_EQ(screen.RowBytes(25), expected);
   EXPECT_EQ(screen.RowBytes(25).substr(72, 2), "10");
@@ -220,7 +221,9 @@ TEST(TextScreenByteWriter, FormFeedClearsAndOtherControlBytesAreGlyphs) {
   screen.at(3, 3).glyph = 'x';
   screen.WriteByte(0x0C);
   EXPECT_EQ(screen.RowText(3), "");
-  for (const uint8_t b : {0x01, 0x08, 0x1B, 0x7F, 0x00}) screen.WriteByte(b);
+  for (const uint8_t b : std::initializer_list<uint8_t>{0x01, 0x08, 0x1B, 0x7F, 0x00}) {
+    screen.WriteByte(b);
+  }
   EXPECT_EQ(screen.RowBytes(1).substr(0, 5), std::string("\x01\x08\x1B\x7F\x00", 5));
 }
 

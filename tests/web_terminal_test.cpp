@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, "\x1b"}, {3, "", true}},
                   {Decoded("\x1b"), kCtrlBreak},
                   {25}}),
-    [](const testing::TestParamInfo<InputCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<InputCase>& input) { return input.param.name; });
 
 TEST(WebTerminal, PollAndIdleWaitNeitherSpinNorSetATimer) {
   ScriptedPage page({{100, "x"}});

@@ -159,7 +159,7 @@ TEST(WindowsKeyEvent, ControlCharacters) {
   constexpr std::array<uint8_t, 26> kLetterScan = {
       0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
       0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  for (int i = 0; i < 26; ++i) {
+  for (size_t i = 0; i < kLetterScan.size(); ++i) {
     const auto c = static_cast<char16_t>(i + 1);
     rows.push_back({std::string("Ctrl+") + static_cast<char>('A' + i),
                     Down(static_cast<uint16_t>('A' + i), kLetterScan[i], c, kCtrl),
@@ -200,7 +200,7 @@ TEST(WindowsKeyEvent, FunctionKeysAloneAndWithShiftCtrlAlt) {
       {"Shift+Alt+", kShift | kLeftAlt, &kAltF},
   };
   for (const Modifier& m : modifiers) {
-    for (int n = 0; n < 12; ++n) {
+    for (size_t n = 0; n < kMake.size(); ++n) {
       SCOPED_TRACE(::testing::Message() << m.name << "F" << n + 1);
       const auto key = static_cast<uint16_t>(vk::kF1 + n);
       EXPECT_EQ(Describe(KeystrokeOf(Down(key, kMake[n], 0, m.state))),
