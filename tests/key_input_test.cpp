@@ -112,8 +112,8 @@ TEST_P(KeyInputCases, KeysReadByTheWaitForAKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyInputCases, testing::ValuesIn(cases::KeyInputCases()),
-                         [](const testing::TestParamInfo<InputCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<InputCase>& input_case) {
+                           return std::string(input_case.param.name);
                          });
 
 // A wait resumed late (the system woke the program after the rest had come): the bytes that
