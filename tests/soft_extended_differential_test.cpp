@@ -340,6 +340,43 @@ TEST_F(X87, Division) {
   CheckBinary(Operation::kDivide, "division", 400);
 }
 
+// Products whose exact result lies below the smallest normal, of significands with few bits
+// set: once shifted into the subnormal range, the bits kept often end in exactly half a unit,
+// and only the bits shifted out beyond that tell a tie (to even) from a value above it (up).
+// Random significands almost never land there.
+TEST_F(X87, SubnormalProductsOfShortSignificands) {
+  Tally tally("subnormal products of short significands");
+  const uint64_t kExtraBits[] = {0,
+                                 1,
+                                 2,
+                                 3,
+                                 5,
+                                 uint64_t{1} << 31,
+                                 (uint64_t{1} << 31) | 1,
+                                 uint64_t{1} << 32,
+                                 (uint64_t{1} << 32) | 1,
+                                 uint64_t{1} << 62,
+                                 (uint64_t{1} << 62) | 1,
+                                 (uint64_t{1} << 62) | (uint64_t{1} << 31),
+                                 ~kLead,
+                                 ~kLead >> 31,
+                                 ~kLead << 31 & ~kLead};
+  for (const uint64_t a_bits : kExtraBits) {
+    for (const uint64_t b_bits : kExtraBits) {
+      // The result's exponent field from 0 (just below the normals) to 66 below that.
+      for (int field = 0; field >= -66; --field) {
+        const Fields a = {kLead | a_bits, 1};
+        const Fields b = {kLead | b_bits, static_cast<uint16_t>(field - 1 + kBias)};
+        const Fields h = FieldsOf(Hard(a) * Hard(b));
+        const Fields s = FieldsOf(Soft(a) * Soft(b));
+        tally.Check(h == s, "crafted", [&] {
+          return Show(a) + " and " + Show(b) + ": x87 " + Show(h) + ", software " + Show(s);
+        });
+      }
+    }
+  }
+}
+
 TEST_F(X87, Comparisons) {
   Tally tally("comparisons");
   std::vector<PairClass> classes = PairClasses(Operation::kSubtract);
@@ -410,34 +447,40 @@ std::vector<UnaryClass> ConversionClasses(int precision, int max_exponent) {
   };
 }
 
-TEST_F(X87, ToSingle) {
-  Tally tally("conversion to single");
-  uint64_t seed = 600;
-  for (const UnaryClass& cls : ConversionClasses(24, 128)) {
-    Random r(seed++);
-    for (uint64_t i = 0; i < kOperandsPerClass; ++i) {
-      const Fields a = cls.make(r);
-      const uint32_t h = talvexor::BitCast<uint32_t>(static_cast<float>(Hard(a)));
-      const uint32_t s = talvexor::BitCast<uint32_t>(static_cast<float>(Soft(a)));
-      tally.Check(h == s, cls.name, [&] {
-        return Show(a) + ": x87 " + std::to_string(h) + ", software " + std::to_string(s);
-      });
-    }
-  }
-}
-
-TEST_F(X87, ToDouble) {
-  Tally tally("conversion to double");
-  uint64_t seed = 700;
-  for (const UnaryClass& cls : ConversionClasses(53, 1024)) {
-    Random r(seed++);
-    for (uint64_t i = 0; i < kOperandsPerClass; ++i) {
-      const Fields a = cls.make(r);
-      const uint64_t h = talvexor::BitCast<uint64_t>(static_cast<double>(Hard(a)));
-      const uint64_t s = talvexor::BitCast<uint64_t>(static_cast<double>(Soft(a)));
-      tally.Check(h == s, cls.name, [&] {
-        return Show(a) + ": x87 " + std::to_string(h) + ", software " + std::to_string(s);
-      });
+// The conversions to single and to double: one row per format, its precision and largest
+// exponent for the classes of operands, and the conversion by either type as bits.
+TEST_F(X87, ToSingleAndDouble) {
+  struct Format {
+    const char* what;
+    int precision;
+    int max_exponent;
+    uint64_t seed;
+    uint64_t (*hard)(long double);
+    uint64_t (*soft)(SoftExtended);
+  };
+  const Format formats[] = {
+      {"conversion to single", 24, 128, 600,
+       [](long double x) -> uint64_t { return talvexor::BitCast<uint32_t>(static_cast<float>(x)); },
+       [](SoftExtended x) -> uint64_t {
+         return talvexor::BitCast<uint32_t>(static_cast<float>(x));
+       }},
+      {"conversion to double", 53, 1024, 700,
+       [](long double x) { return talvexor::BitCast<uint64_t>(static_cast<double>(x)); },
+       [](SoftExtended x) { return talvexor::BitCast<uint64_t>(static_cast<double>(x)); }},
+  };
+  for (const Format& format : formats) {
+    Tally tally(format.what);
+    uint64_t seed = format.seed;
+    for (const UnaryClass& cls : ConversionClasses(format.precision, format.max_exponent)) {
+      Random r(seed++);
+      for (uint64_t i = 0; i < kOperandsPerClass; ++i) {
+        const Fields a = cls.make(r);
+        const uint64_t h = format.hard(Hard(a));
+        const uint64_t s = format.soft(Soft(a));
+        tally.Check(h == s, cls.name, [&] {
+          return Show(a) + ": x87 " + std::to_string(h) + ", software " + std::to_string(s);
+        });
+      }
     }
   }
 }
