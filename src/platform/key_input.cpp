@@ -62,16 +62,20 @@ void KeyInput::Decode() {
 void KeyInput::DecodeHeld(Resolve resolve) {
   held_ = false;
   const bool now_all = resolve == Resolve::kNow;
-  while (!pending_.empty()) {
+  // The bytes decoded are dropped from the front once, at the end: a paste costs time in
+  // proportion to its length, not to its length times what is still held.
+  size_t start = 0;
+  while (start < pending_.size()) {
     const TimePoint now = clock_.Now();
     options_.answers_expected = AnswersExpected(now) && !now_all;
     const bool timed_out = EscapeTimedOut(now) || now_all;
-    const Decoded decoded = DecodeKey(pending_, timed_out, options_);
+    const std::string_view rest = std::string_view(pending_).substr(start);
+    const Decoded decoded = DecodeKey(rest, timed_out, options_);
     if (decoded.status == DecodeStatus::kNeedMore) {
       held_ = timed_out;
-      return;
+      break;
     }
-    const size_t length = std::max<size_t>(1, std::min(decoded.length, pending_.size()));
+    const size_t length = std::max<size_t>(1, std::min(decoded.length, rest.size()));
     // Answers count only while they are expected: one typed by hand, or one that comes after
     // the deadline, is dropped like any other report.
     if (decoded.status == DecodeStatus::kReply && answers_ != nullptr &&
@@ -84,9 +88,14 @@ void KeyInput::DecodeHeld(Resolve resolve) {
       take_(reply);
     }
     const size_t kept = std::min(decoded.kept, length - 1);
-    pending_.erase(kept, length - kept);
+    if (kept == 0) {
+      start += length;
+    } else {
+      pending_.erase(start + kept, length - kept);
+    }
     if (decoded.status == DecodeStatus::kKeystroke) keystrokes_.push_back(decoded.keystroke);
   }
+  pending_.erase(0, start);
 }
 
 std::optional<Keystroke> KeyInput::TakeKeystroke() {
