@@ -1,7 +1,7 @@
 #include "platform/web/web_terminal.h"
 
 #include <algorithm>
-#include <cmath>
+#include <chrono>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -32,6 +32,18 @@ EM_JS(int, HostTake, (char* buffer, int capacity), {
 });
 // The program's stack is put aside while the promise is pending: the page runs on.
 EM_ASYNC_JS(void, HostWait, (int timeout_ms), { await Module.host.wait(timeout_ms); });
+// One turn of the event loop: a message to the page itself, which (unlike a timer) is not held
+// back by the browser's clamping of nested timers.
+EM_ASYNC_JS(void, HostYield, (), {
+  await new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(0);
+  });
+});
 // clang-format on
 
 class Browser final : public Page {
@@ -50,6 +62,7 @@ class Browser final : public Page {
     return false;
   }
   void Wait(int timeout_ms) override { HostWait(timeout_ms); }
+  void Yield() override { HostYield(); }
   double Now() override { return emscripten_get_now(); }
 };
 
@@ -80,77 +93,42 @@ void WebTerminal::Close() {
 }
 
 void WebTerminal::Present(const TextScreen& screen) {
+  frames_.Shown();
   if (open_) page_.Write(renderer_.Render(screen));
 }
 
-void WebTerminal::Take() {
-  for (;;) {
-    const size_t before = pending_.size();
-    const std::optional<bool> item = page_.Take(pending_);
-    if (!item) return;
+InputClock::TimePoint WebTerminal::PageClock::Now() const {
+  const std::chrono::duration<double, std::milli> since_start(page_.Now());
+  return TimePoint(std::chrono::duration_cast<TimePoint::duration>(since_start));
+}
+
+void WebTerminal::Take(KeyInput& input) {
+  // The keys of the last slice have been read: the page has its turn before the next.
+  if (slice_full_) page_.Yield();
+  size_t taken = 0;
+  while (taken < kSliceBytes) {
+    taken_.clear();
+    const std::optional<bool> item = page_.Take(taken_);
+    if (!item) break;
     if (*item) {
-      // A break arrives after the keys typed before it, an unfinished sequence resolved as
-      // its timeout would.
-      Decode(true);
-      keystrokes_.push_back(kCtrlBreak);
-    } else if (pending_.size() > before) {
-      last_byte_time_ = page_.Now();
+      input.AddBreak();
+    } else {
+      input.AddBytes(taken_);
+      taken += taken_.size();
     }
   }
+  slice_full_ = taken >= kSliceBytes;
 }
 
-int WebTerminal::PendingTimeout() const {
-  if (pending_.empty()) return -1;
-  const double left = kEscapeTimeoutMs - (page_.Now() - last_byte_time_);
-  return left > 0 ? static_cast<int>(std::ceil(left)) : 0;
+void WebTerminal::Wait(int timeout_ms) {
+  slice_full_ = false;  // a wait gives the page its turn
+  page_.Wait(timeout_ms);
 }
 
-void WebTerminal::Decode(bool resolve) {
-  while (!pending_.empty()) {
-    const Decoded decoded = DecodeKey(pending_, resolve || PendingTimeout() == 0, decoder_options_);
-    if (decoded.status == DecodeStatus::kNeedMore) return;
-    pending_.erase(0, std::max<size_t>(1, std::min(decoded.length, pending_.size())));
-    if (decoded.status == DecodeStatus::kKeystroke) keystrokes_.push_back(decoded.keystroke);
-  }
-}
-
-bool WebTerminal::KeystrokeWaiting() {
-  if (keystrokes_.empty()) {
-    Take();
-    Decode();
-  }
-  return !keystrokes_.empty();
-}
-
-void WebTerminal::WaitForKeystroke() {
-  for (;;) {
-    Take();
-    Decode();
-    if (!keystrokes_.empty()) return;
-    page_.Wait(PendingTimeout());
-  }
-}
-
-std::optional<Keystroke> WebTerminal::ReadKeystroke() {
-  WaitForKeystroke();
-  const Keystroke keystroke = keystrokes_.front();
-  keystrokes_.pop_front();
-  return keystroke;
-}
-
-void WebTerminal::AwaitInput() {
-  Take();
-  Decode();
-  if (!keystrokes_.empty()) return;
-  page_.Wait(PendingTimeout());
-  Take();
-  Decode();
-}
-
-void WebTerminal::DiscardKeystrokes() {
-  Take();
-  keystrokes_.clear();
-  pending_.clear();
+void WebTerminal::DropUntaken() {
+  taken_.clear();
+  while (page_.Take(taken_)) taken_.clear();
+  slice_full_ = false;
 }
 
 // Nothing is redirected: the console writes its reports onto the screen instead.

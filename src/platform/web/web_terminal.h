@@ -5,15 +5,16 @@
 // the screen: nothing is ever redirected.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/terminal.h"
+#include "platform/frame_deadline.h"
 #include "platform/handover.h"
-#include "platform/key_decoder.h"
+#include "platform/key_input.h"
 #include "platform/renderer.h"
 
 namespace talvexor::platform::web {
@@ -35,6 +36,9 @@ class Page {
   /// Suspends until the page has something to take, or for at most `timeout_ms` when it is not
   /// negative.
   virtual void Wait(int timeout_ms) = 0;
+  /// Suspends for one turn of the page's event loop, whatever there is to take: the page
+  /// renders and takes its events meanwhile.
+  virtual void Yield() = 0;
   /// Milliseconds on the page's clock.
   virtual double Now() = 0;
 };
@@ -42,9 +46,18 @@ class Page {
 /// The page of the browser the program runs in.
 Page& BrowserPage();
 
-class WebTerminal : public Terminal {
+/// The keys come through the one key pipeline (KeyInput); the page is its intake. A paste is
+/// taken in slices: the keys of one slice are read before the next is taken, and between two
+/// slices the page has a turn of its event loop, so that it renders and takes input meanwhile.
+class WebTerminal : public Terminal, private KeyIntake {
  public:
-  explicit WebTerminal(Page& page = BrowserPage()) : page_(page) {}
+  /// The bytes taken from the page at a time: large enough that the turns of the page's event
+  /// loop cost nothing beside the keys (a few milliseconds of work per slice), small enough that
+  /// the page's frames and events keep flowing during a paste.
+  static constexpr size_t kSliceBytes = 16 * 1024;
+
+  explicit WebTerminal(Page& page = BrowserPage())
+      : page_(page), clock_(page), keys_(*this, clock_) {}
   WebTerminal(const WebTerminal&) = delete;
   WebTerminal& operator=(const WebTerminal&) = delete;
 
@@ -60,27 +73,35 @@ class WebTerminal : public Terminal {
   bool output_redirected() const override { return false; }
 
   void Present(const TextScreen& screen) override;
-  bool KeystrokeWaiting() override;
-  std::optional<Keystroke> ReadKeystroke() override;
-  void AwaitInput() override;
-  void DiscardKeystrokes() override;
+  bool FrameOverdue() override { return frames_.Overdue(clock_.Now()); }
+  bool KeystrokeWaiting() override { return keys_.Poll(); }
+  std::optional<Keystroke> ReadKeystroke() override { return keys_.Read(); }
+  void AwaitInput() override { keys_.Await(); }
+  void DiscardKeystrokes() override { keys_.Discard(); }
   bool InputByteWaiting() override { return true; }
   std::optional<uint8_t> ReadInputByte() override { return std::nullopt; }
   void WriteOutput(std::string_view bytes) override;
   void Restore(const TextScreen& screen) override;
 
  private:
-  /// Takes in what the page has been given, without waiting.
-  void Take();
-  /// Turns the bytes taken so far into keystrokes, resolving an unfinished sequence once it has
-  /// waited long enough, or at once with `resolve`.
-  void Decode(bool resolve = false);
-  /// Milliseconds until an unfinished sequence times out, or -1 when there is none.
-  int PendingTimeout() const;
-  /// Waits until a keystroke is decoded.
-  void WaitForKeystroke();
+  /// The page's clock as the key pipeline reads it.
+  class PageClock final : public InputClock {
+   public:
+    explicit PageClock(Page& page) : page_(page) {}
+    TimePoint Now() const override;
+
+   private:
+    Page& page_;
+  };
+
+  // The intake: at most one slice of what the page has been given, a break in its place.
+  void Take(KeyInput& input) override;
+  void Wait(int timeout_ms) override;
+  /// The discard: the rest of a paste is dropped with the keys taken.
+  void DropUntaken() override;
 
   Page& page_;
+  PageClock clock_;
   bool open_ = false;
   int columns_ = 80;
   int rows_ = 25;
@@ -88,10 +109,10 @@ class WebTerminal : public Terminal {
   // The page's terminal is the program's own: nothing is asked of it, and the give-back is the
   // common one (the cursor shown in the terminal's default shape).
   Handover handover_;
-  KeyDecoderOptions decoder_options_;
-  std::string pending_;  // bytes taken but not yet decoded
-  double last_byte_time_ = 0;
-  std::deque<Keystroke> keystrokes_;
+  KeyInput keys_;
+  FrameDeadline frames_;     // frames skipped for keys that wait
+  std::string taken_;        // what one call of the page's Take gave
+  bool slice_full_ = false;  // the last Take stopped at a slice's end, with no wait since
 };
 
 }  // namespace talvexor::platform::web
