@@ -1063,8 +1063,9 @@ TEST(RendererTest, FinishLeavesTheUsersTerminal) {
     const std::string bytes = f.renderer.Finish(f.screen);
     f.term.Feed(bytes);
     EXPECT_EQ(f.term.at(24, 1).glyph, "B");
-    EXPECT_EQ(f.term.row(), 24);
-    EXPECT_EQ(f.term.column(), 4);
+    // Below the last row with anything on it, for the shell.
+    EXPECT_EQ(f.term.row(), 25);
+    EXPECT_EQ(f.term.column(), 1);
     EXPECT_TRUE(f.term.cursor_visible());
     EXPECT_NE(bytes.find(c.user_shape), std::string::npos);
     EXPECT_EQ(f.term.rendition(), Rendition{});
@@ -1293,7 +1294,49 @@ TEST(RendererTest, TheProgramsOwnCursorIsTheCellsRendition) {
   f.term.Feed(f.renderer.Finish(f.screen));
   EXPECT_TRUE(f.term.cursor_visible());
   f.screen.set_cursor_shape(CursorShape::kHidden);
+  // The terminal's cursor goes on for the shell: below the random rows' last content.
+  f.screen.PlaceCursor(f.term.row(), f.term.column());
   EXPECT_EQ(OwnCursorMismatch(f.term, f.screen), "the terminal's cursor is shown\n");
+}
+
+// The end leaves the terminal's cursor where the shell that follows writes over nothing: at
+// column 1 below the last row shown with anything on it at or after the model's cursor, the
+// terminal scrolled up a row when that is its bottom row; where nothing is shown there, at the
+// model's cursor itself. In the model's size, a larger terminal and a smaller one.
+TEST(RendererTest, FinishPlacesTheShellOnALineOfItsOwn) {
+  struct Case {
+    const char* what;
+    int terminal_rows;
+    std::vector<int> rows_with_text;
+    int cursor_row, cursor_column;
+    int want_row, want_column, want_scrolls;
+  };
+  const Case cases[] = {
+      {"text on the cursor's row", 25, {10}, 10, 7, 11, 1, 0},
+      {"text below the cursor's row", 25, {10, 12, 14}, 11, 3, 15, 1, 0},
+      {"text above only", 25, {3}, 10, 7, 10, 7, 0},
+      {"text on the bottom row", 25, {24, 25}, 24, 1, 25, 1, 1},
+      {"the report's last line on row 24", 25, {22, 24}, 24, 1, 25, 1, 0},
+      {"a larger terminal", 30, {25}, 25, 1, 26, 1, 0},
+      {"a smaller terminal, the cursor below it", 20, {5, 20, 22}, 22, 1, 20, 1, 1},
+      {"a smaller terminal, text beyond it only", 20, {22}, 8, 4, 8, 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RenderFixture f;
+    f.term.Resize(80, c.terminal_rows);
+    f.renderer.Invalidate(80, c.terminal_rows);
+    for (const int row : c.rows_with_text) WriteText(f.screen, row, 2, "text");
+    f.screen.PlaceCursor(c.cursor_row, c.cursor_column);
+    f.Frame();
+    const int scrolls = f.term.scrolls();
+    f.term.Feed(f.renderer.Finish(f.screen));
+    EXPECT_EQ(f.term.row(), c.want_row);
+    EXPECT_EQ(f.term.column(), c.want_column);
+    EXPECT_EQ(f.term.scrolls() - scrolls, c.want_scrolls);
+    EXPECT_EQ(f.term.rendition(), Rendition{});
+    EXPECT_TRUE(f.term.errors().empty());
+  }
 }
 
 }  // namespace

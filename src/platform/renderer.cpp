@@ -265,7 +265,11 @@ std::string Renderer::FrameBytes(const TextScreen& screen, bool finishing) {
   // The terminal's cursor follows the model's even while it is hidden, so that whatever is
   // written after the program (a shell's prompt after a signal) starts where the screen
   // model's cursor stands.
-  MoveTo(screen, cursor_row, cursor_column, MovePurpose::kPlace, pen_, out);
+  if (finishing) {
+    PlaceForTheShell(screen, cursor_row, cursor_column, out);
+  } else {
+    MoveTo(screen, cursor_row, cursor_column, MovePurpose::kPlace, pen_, out);
+  }
   if (show_cursor) {
     if (finishing) {
       out += CursorShapeSequence(CursorShape::kHidden);
@@ -363,6 +367,29 @@ bool Renderer::Blank(const TextScreen& screen) const {
     if (ContentEnd(screen, row) > 1) return false;
   }
   return true;
+}
+
+void Renderer::PlaceForTheShell(const TextScreen& screen, int row, int column, std::string& out) {
+  int last = 0;
+  for (int r = row; r <= ClipRows(screen); ++r) {
+    if (ContentEnd(screen, r) > 1) last = r;
+  }
+  if (last == 0) {
+    MoveTo(screen, row, column, MovePurpose::kPlace, pen_, out);
+    return;
+  }
+  const int bottom = TerminalRows(screen);
+  if (last < bottom) {
+    out += CursorPosition(last + 1, 1);
+    pen_.row = last + 1;
+  } else {
+    // The new row in the terminal's own colours.
+    out += CursorPosition(bottom, 1) + "\x1b[0m\r\n";
+    pen_.attribute = -1;
+    pen_.row = bottom;
+  }
+  pen_.column = 1;
+  pen_.pending_wrap = false;
 }
 
 int Renderer::ContentEnd(const TextScreen& screen, int row) const {

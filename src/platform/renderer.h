@@ -127,6 +127,11 @@ class Renderer {
   int BlankTailStart(const TextScreen& screen, int row) const;
   /// Whether every visible cell of the model is a blank in the display attribute.
   bool Blank(const TextScreen& screen) const;
+  /// The end's placement of the terminal's cursor: where the model's cursor stands when nothing
+  /// is shown on its row or below it; otherwise column 1 of the row after the last one shown
+  /// with anything on it, the terminal scrolled up one row when that is its bottom row. What
+  /// the shell writes next then starts on a line of its own and overwrites nothing.
+  void PlaceForTheShell(const TextScreen& screen, int row, int column, std::string& out);
   std::string_view GlyphBytes(uint8_t byte) const;
   std::string CursorShapeSequence(CursorShape shape) const;
   /// The cell under the cursor in the cursor's rendition, for DrawOwnCursor.
