@@ -2,6 +2,10 @@
 # page (the page's tests: tests/web). `site/` in the build folder is the whole site, to
 # be served as it is by any static server:
 #   index.html page.css page.js   the page (web/)
+#   icon.svg manifest.webmanifest the page's icon and what a browser installs it by (web/)
+#   README.txt                    for whoever puts the site on a server (web/)
+#   sw.js                         the offline copy (web/sw.js, its cache named by the build's
+#                                 files: a new build replaces the old copy whole)
 #   talvexor.js talvexor.wasm     the program
 #   xterm.js xterm.css            the terminal emulator, from web/node_modules (npm ci in web/)
 
@@ -12,15 +16,16 @@
 target_link_options(talvexor PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE -sEXPORT_NAME=createTalvexor -sENVIRONMENT=web
-  -sEXIT_RUNTIME -sABORTING_MALLOC=0
-  -sINCOMING_MODULE_JS_API=host,onExit,onAbort,print,printErr,locateFile)
+  -sABORTING_MALLOC=0
+  -sINCOMING_MODULE_JS_API=host,onAbort,print,printErr,locateFile)
 
 set(TALVEXOR_WEB_MODULES ${CMAKE_SOURCE_DIR}/web/node_modules CACHE PATH
     "The web folder's npm packages (npm ci in web/): xterm.js, and playwright-core for the tests")
 set(TALVEXOR_SITE ${CMAKE_BINARY_DIR}/site)
 set(site_sources
   ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.css
-  ${CMAKE_SOURCE_DIR}/web/page.js
+  ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/icon.svg
+  ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${CMAKE_SOURCE_DIR}/web/README.txt
   ${TALVEXOR_WEB_MODULES}/@xterm/xterm/lib/xterm.js
   ${TALVEXOR_WEB_MODULES}/@xterm/xterm/css/xterm.css)
 set(site_files)
@@ -30,8 +35,11 @@ foreach(source ${site_sources})
 endforeach()
 add_custom_command(
   OUTPUT ${site_files} ${TALVEXOR_SITE}/talvexor.js ${TALVEXOR_SITE}/talvexor.wasm
+         ${TALVEXOR_SITE}/sw.js
   COMMAND ${CMAKE_COMMAND} -DSITE=${TALVEXOR_SITE} "-DFILES=${site_sources}"
-          -DPROGRAM=$<TARGET_FILE:talvexor> -P ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
-  DEPENDS ${site_sources} talvexor ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
+          -DPROGRAM=$<TARGET_FILE:talvexor> -DWORKER=${CMAKE_SOURCE_DIR}/web/sw.js
+          -P ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
+  DEPENDS ${site_sources} talvexor ${CMAKE_SOURCE_DIR}/web/sw.js
+          ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
   COMMENT "The site: ${TALVEXOR_SITE}" VERBATIM)
 add_custom_target(web_site ALL DEPENDS ${site_files} ${TALVEXOR_SITE}/talvexor.js)

@@ -1,8 +1,11 @@
-// The page: the terminal emulator at 80 by 25 cells in the PC's colours, a run of the program
-// in it, the keys a browser may keep for itself as buttons, and a new run after the end.
+// The page: the terminal emulator at 80 by 25 cells in the PC's colours, laid out to fit the
+// width and height there are; a run of the program in it; the keys a browser may keep for
+// itself as buttons, or on a touch screen a pad of every key the program needs; the screen's
+// text for a screen reader, with its new lines said once each; and a new run after the end.
 //
-// window.talvexor = { terminal, exited, wakeups }: the xterm.js Terminal, a promise of the
-// current run's exit status, and how many times the program has been woken from a wait.
+// window.talvexor = { terminal, exited, wakeups, runs }: the xterm.js Terminal, a promise of the
+// current run's exit status, how many times the program has been woken from a wait, and how
+// many runs' instances are still alive (the ones the browser has not yet collected).
 'use strict';
 
 (() => {
@@ -14,27 +17,62 @@
     brightYellow: '#ffff55', brightBlue: '#5555ff', brightMagenta: '#ff55ff',
     brightCyan: '#55ffff', brightWhite: '#ffffff',
   };
-  // What the keys of the row under the screen send, as xterm's keyboard does; Ctrl+Break sends
+  // What the keys of the buttons and the pad send, as xterm.js's keyboard does for the real
+  // key (the cursor keys in the form the terminal's cursor-key mode asks for); Ctrl+Break sends
   // nothing a terminal could and reaches the program as a break of its own.
   const kKeyBytes = {
-    F1: '\x1bOP', F2: '\x1bOQ', F3: '\x1bOR', Esc: '\x1b', Insert: '\x1b[2~', 'Ctrl+T': '\x14',
+    F1: '\x1bOP', F2: '\x1bOQ', F3: '\x1bOR', Esc: '\x1b', Insert: '\x1b[2~', Delete: '\x1b[3~',
+    'Ctrl+T': '\x14', Backspace: '\x7f', Enter: '\r',
   };
+  const kCursorKeys = { Left: 'D', Right: 'C', Home: 'H', End: 'F' };
+  const kFontFamily = '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace';
+  // How wide a cell is for each pixel of the font size, about, to guess the first layout.
+  const kCellAspect = 0.6;
+  const kMaxFontSize = 32;
+  const kColumns = 80;
+  const kRows = 25;
+
+  const element = (id) => document.getElementById(id);
+  const screenBox = element('screen');
+  const endBox = element('end');
+  const endText = element('end-text');
+  const restartButton = element('restart');
+  const said = element('said');
+  const screenText = element('screen-text');
+  const keyButtons = [...document.querySelectorAll('.keys button')];
+  const coarse = window.matchMedia('(pointer: coarse)');
+
+  // The first font size: the width there is over 80 cells, as a guess; fit() makes it exact
+  // once the terminal is laid out.
+  const guessFontSize = () => Math.max(4, Math.min(kMaxFontSize,
+    Math.floor((document.documentElement.clientWidth - 30) / (kColumns * kCellAspect))));
 
   const terminal = new Terminal({
-    cols: 80,
-    rows: 25,
+    cols: kColumns,
+    rows: kRows,
     cursorBlink: false,
-    fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
-    fontSize: 16,
+    fontFamily: kFontFamily,
+    fontSize: guessFontSize(),
     scrollback: 0,
     theme: { ...kPalette, background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa' },
   });
 
   const encoder = new TextEncoder();
-  const endBox = document.getElementById('end');
-  const endText = document.getElementById('end-text');
   let run = null;  // the current run: its queue of input and its pending wait
   let wakeups = 0;
+  let liveRuns = 0;
+  // Counts the runs' instances the browser has not yet collected: one that stays is a leak.
+  const collected = new FinalizationRegistry(() => --liveRuns);
+
+  // A turn of the event loop that is not a timer: a wait that has something to take at once
+  // still gives the page its rendering and its input first.
+  const turn = new MessageChannel();
+  const turnCallbacks = [];
+  turn.port1.onmessage = () => turnCallbacks.shift()?.();
+  const nextTurn = (callback) => {
+    turnCallbacks.push(callback);
+    turn.port2.postMessage(0);
+  };
 
   // Hands what was typed to the current run and wakes it if it waits.
   function give(item) {
@@ -43,40 +81,172 @@
     if (run.wake !== null) run.wake();
   }
 
+  // The bytes the real key sends; 'break' for Ctrl+Break.
+  function keyBytes(key) {
+    if (key === 'Ctrl+Break') return 'break';
+    if (key in kCursorKeys) {
+      return (terminal.modes.applicationCursorKeysMode ? '\x1bO' : '\x1b[') + kCursorKeys[key];
+    }
+    return kKeyBytes[key] ?? key;
+  }
+
   terminal.onData((data) => give(encoder.encode(data)));
   terminal.onBinary((data) => give(Uint8Array.from(data, (c) => c.charCodeAt(0))));
   terminal.attachCustomKeyEventHandler((event) => {
+    // Once the run has ended the keys are the page's again: Tab moves on, Enter presses.
+    if (run === null || run.ended) return false;
     // Ctrl+Break: the Pause key with Ctrl, which browsers name Cancel.
     if (event.code === 'Pause' && event.ctrlKey) {
       if (event.type === 'keydown') give('break');
       event.preventDefault();
       return false;
     }
+    // Ctrl+V (and Ctrl+Shift+V) paste, as the browser does it, rather than typing Ctrl+V.
+    if (event.ctrlKey && !event.altKey && !event.metaKey && event.code === 'KeyV') return false;
     return true;
   });
+
   // The function keys are the program's, wherever the focus is; the browser's own use of them
-  // (help, find, reload) is prevented where the browser lets a page do so.
+  // (help, find, reload) is prevented where the browser lets a page do so. F6 is the page's:
+  // out of the screen to the keys after it, and from anywhere else back into the screen.
   window.addEventListener('keydown', (event) => {
-    if (/^F([1-9]|10|12)$/.test(event.key)) {
+    if (event.key === 'F6') {
+      event.preventDefault();
+      event.stopPropagation();
+      if (document.activeElement === terminal.textarea) leaveScreen();
+      else terminal.focus();
+      return;
+    }
+    if (/^F([1-9]|10|12)$/.test(event.key) && run !== null && !run.ended) {
       event.preventDefault();
       if (document.activeElement !== terminal.textarea) terminal.focus();
     }
   }, { capture: true });
 
-  for (const button of document.querySelectorAll('#keys button')) {
-    // The focus stays in the terminal.
+  function leaveScreen() {
+    const next = [restartButton, ...keyButtons].find(
+      (button) => button.offsetParent !== null && !button.disabled);
+    if (next) next.focus();
+    else terminal.blur();
+  }
+
+  for (const button of keyButtons) {
+    // A press keeps the focus where it is: no soft keyboard comes up for the pad.
+    button.addEventListener('pointerdown', (event) => event.preventDefault());
     button.addEventListener('mousedown', (event) => event.preventDefault());
     button.addEventListener('click', () => {
-      const key = button.dataset.key;
-      give(key === 'Ctrl+Break' ? 'break' : encoder.encode(kKeyBytes[key]));
+      const bytes = keyBytes(button.dataset.key);
+      if (bytes === 'break') give(bytes);
+      else terminal.input(bytes, true);
       terminal.focus();
     });
   }
-  document.getElementById('restart').addEventListener('click', start);
+  restartButton.addEventListener('click', start);
+
+  // On a touch screen the pad is the keyboard: the terminal's input box takes no soft one.
+  const setInputMode = () => {
+    if (coarse.matches) terminal.textarea?.setAttribute('inputmode', 'none');
+    else terminal.textarea?.removeAttribute('inputmode');
+  };
+  coarse.addEventListener('change', () => {
+    setInputMode();
+    fit();
+  });
+
+  // --- The layout: the font size at which 80 by 25 cells fill the width (and the height) there
+  // is, so that every column can be seen whatever the window or its turning.
+
+  function fit() {
+    const xtermScreen = screenBox.querySelector('.xterm-screen');
+    if (xtermScreen === null) return;
+    const frame = screenBox.offsetWidth - screenBox.clientWidth + 8;  // border and padding
+    const width = document.documentElement.clientWidth - 16 - frame;
+    let others = 0;
+    for (const part of [document.querySelector('header'), element('way-out'), element('keys'),
+                        element('pad'), endBox]) {
+      if (part.offsetParent !== null) others += part.offsetHeight;
+    }
+    const height = Math.max(window.innerHeight - others - 60 - frame, window.innerHeight * 0.5);
+    let size = terminal.options.fontSize;
+    for (let tries = 0; tries < 8; ++tries) {
+      const scale = Math.min(width / xtermScreen.offsetWidth, height / xtermScreen.offsetHeight);
+      if (scale >= 1 && (scale < 1.04 || size >= kMaxFontSize)) break;
+      const next = Math.max(4, Math.min(kMaxFontSize, Math.floor(size * scale * 4) / 4));
+      if (next === size) {
+        if (scale >= 1) break;
+        size -= 0.25;  // the rounding of the cells made it too wide still
+      } else {
+        size = next;
+      }
+      terminal.options.fontSize = size;
+    }
+  }
+  window.addEventListener('resize', fit);
+  window.addEventListener('orientationchange', fit);
+
+  // --- What a screen reader gets: the screen's text without the frame's lines (a mirror of
+  // the screen, in the page's accessibility tree), and a log in which every line that newly
+  // appears is said once. The line being edited is the one under a visible cursor: its keys
+  // are the reader's own echo, and only its first appearance (the prompt) is said.
+
+  let cursorShown = true;
+  terminal.parser.registerCsiHandler({ prefix: '?', final: 'h' }, (params) => {
+    if (params.includes(25)) cursorShown = true;
+    return false;
+  });
+  terminal.parser.registerCsiHandler({ prefix: '?', final: 'l' }, (params) => {
+    if (params.includes(25)) cursorShown = false;
+    return false;
+  });
+  let shownLines = Array(kRows).fill('');
+  let screenChanged = false;
+  const kFrame = /[\u2500-\u259f]/g;
+  const plain = (text) => text.replace(kFrame, ' ').replace(/\s+/g, ' ').trim();
+
+  function say(text) {
+    const line = document.createElement('p');
+    line.textContent = text;
+    said.append(line);
+    while (said.childElementCount > 30) said.firstElementChild.remove();
+  }
+
+  function readScreen() {
+    if (!screenChanged) return;
+    screenChanged = false;
+    const buffer = terminal.buffer.active;
+    const lines = [];
+    for (let y = 0; y < kRows; ++y) {
+      lines.push(plain(buffer.getLine(buffer.viewportY + y)?.translateToString(true) ?? ''));
+    }
+    const before = new Map();
+    for (const line of shownLines) before.set(line, (before.get(line) ?? 0) + 1);
+    const editing = cursorShown ? buffer.cursorY : -1;
+    const fresh = [];
+    lines.forEach((line, y) => {
+      if (line === '' || line === shownLines[y]) return;
+      if (y === editing && shownLines[y] !== '') return;  // typed into the line being edited
+      const count = before.get(line) ?? 0;
+      if (count > 0) {
+        before.set(line, count - 1);  // a line moved, not a new one
+        return;
+      }
+      fresh.push(line);
+    });
+    shownLines = lines;
+    for (const line of fresh) say(line);
+    screenText.textContent = lines.filter((line) => line !== '').join('\n');
+  }
+  terminal.onRender(readScreen);
+
+  // --- A run.
 
   function start() {
     endBox.hidden = true;
-    if (run !== null) terminal.reset();
+    for (const button of keyButtons) button.disabled = false;
+    if (run !== null) {
+      terminal.reset();
+      cursorShown = true;
+    }
     const current = { queue: [], wake: null, ended: false, firstFrame: true };
     run = current;
     let resolveExited;
@@ -85,6 +255,7 @@
       terminal,
       exited,
       get wakeups() { return wakeups; },
+      get runs() { return liveRuns; },
     };
 
     function end(text, status) {
@@ -95,6 +266,9 @@
       terminal.write('', () => {
         endText.textContent = text;
         endBox.hidden = false;
+        for (const button of keyButtons) button.disabled = true;
+        say(text);
+        restartButton.focus();  // Enter starts a new run
         resolveExited(status);
       });
     }
@@ -103,6 +277,7 @@
       columns: () => terminal.cols,
       rows: () => terminal.rows,
       write(bytes) {
+        screenChanged = true;
         if (!current.firstFrame) {
           terminal.write(bytes);
           return;
@@ -124,7 +299,9 @@
         queue[0] = item.subarray(capacity);
         return item.subarray(0, capacity);
       },
-      // Settles when something is given to take, or after timeoutMs when that is not negative.
+      // Settles when something is given to take, or after timeoutMs when that is not negative;
+      // when there is something already, on the event loop's next turn, so that a long paste
+      // leaves the page its frames and its keys between its slices.
       wait(timeoutMs) {
         return new Promise((resolve) => {
           let timer = null;
@@ -135,7 +312,7 @@
             resolve();
           };
           if (current.queue.length > 0 || current.ended) {
-            wake();
+            nextTurn(wake);
             return;
           }
           current.wake = wake;
@@ -145,21 +322,51 @@
       outOfMemory() {
         terminal.write('\r\ntalvexor: Out of memory\r\n');
       },
+      exited: (status) => end(`talvexor has ended (exit status ${status}).`, status),
     };
 
+    const fail = (what) => {
+      if (location.protocol === 'file:') {
+        serveHint();
+        end('talvexor could not start from a file.', 255);
+      } else {
+        end(`talvexor could not start: ${what}`, 255);
+      }
+    };
     createTalvexor({
       host,
-      onExit: (status) => end(`talvexor has ended (exit status ${status}).`, status),
       onAbort: (what) => end(`talvexor has stopped: ${what}`, 255),
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
-    }).catch((error) => end(`talvexor could not start: ${error}`, 255));
+    }).then((instance) => {
+      ++liveRuns;
+      collected.register(instance, null);
+    }, fail);
     terminal.focus();
+  }
+
+  // Opened from disk the browser does not load the program's .wasm: one line says what to do.
+  function serveHint() {
+    const notice = element('notice');
+    notice.innerHTML = 'This page runs from a web server: in its folder run ' +
+      '<code>python3 -m http.server --bind 127.0.0.1</code> and open ' +
+      '<code>http://127.0.0.1:8000/</code>.';
+    notice.hidden = false;
   }
 
   // The program's .wasm is fetched and compiled while the terminal is laid out: the run starts
   // first, and the program's first call on the page comes once both are done.
   start();
-  terminal.open(document.getElementById('screen'));
+  terminal.open(screenBox);
+  terminal.textarea.setAttribute('aria-label', 'The program\'s keyboard: F6 leaves the screen');
+  setInputMode();
+  fit();
   terminal.focus();
+
+  // The offline copy, once the page has loaded: a later visit opens with no network.
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    });
+  }
 })();

@@ -266,7 +266,10 @@ describe('the page', () => {
     assert.equal(await exitStatus(page), 0);
     const screen = await readScreen(page);
     assert.equal(screen.rows[16].slice(7, 55), F1_PROMPT + '123*Break*', dump(screen));
-    await expectCursor(page, 'block');  // the terminal's own shape, shown again
+    // The terminal's own shape, shown again (drawn so while the terminal has the focus, which
+    // the end gives to "Start again").
+    await page.evaluate(() => window.talvexor.terminal.focus());
+    await expectCursor(page, 'block');
     await page.close();
   });
 

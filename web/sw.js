@@ -1,0 +1,27 @@
+// The page's offline copy: every file of the site, kept under the name of this build, served
+// from there first. A new build has a new name (the site's files' digest, written in by the
+// build), installs its own copy whole and removes the old one.
+'use strict';
+
+const kCache = 'talvexor-@SITE_VERSION@';
+const kFiles = [@SITE_FILES@];
+
+self.addEventListener('install', (event) => {
+  event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles))
+    .then(() => self.skipWaiting()));
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil(caches.keys()
+    .then((names) => Promise.all(names.filter((name) => name.startsWith('talvexor-') &&
+                                                        name !== kCache)
+      .map((name) => caches.delete(name))))
+    .then(() => self.clients.claim()));
+});
+
+self.addEventListener('fetch', (event) => {
+  if (event.request.method !== 'GET') return;
+  event.respondWith(caches.open(kCache)
+    .then((cache) => cache.match(event.request, { ignoreSearch: true }))
+    .then((hit) => hit || fetch(event.request)));
+});
