@@ -166,7 +166,10 @@
                         element('pad'), endBox]) {
       if (part.offsetParent !== null) others += part.offsetHeight;
     }
-    const height = Math.max(window.innerHeight - others - 60 - frame, window.innerHeight * 0.5);
+    // The height left beside the rest of the page; where that is too little (a phone turned),
+    // the screen takes the window's height and the rest follows below it.
+    let height = window.innerHeight - others - 40 - frame;
+    if (height < window.innerHeight * 0.6) height = window.innerHeight - 16 - frame;
     let size = terminal.options.fontSize;
     for (let tries = 0; tries < 8; ++tries) {
       const scale = Math.min(width / xtermScreen.offsetWidth, height / xtermScreen.offsetHeight);
@@ -185,9 +188,10 @@
   window.addEventListener('orientationchange', fit);
 
   // --- What a screen reader gets: the screen's text without the frame's lines (a mirror of
-  // the screen, in the page's accessibility tree), and a log in which every line that newly
-  // appears is said once. The line being edited is the one under a visible cursor: its keys
-  // are the reader's own echo, and only its first appearance (the prompt) is said.
+  // the screen, in the page's accessibility tree), and a log in which what newly appears on the
+  // screen is said once. A line that appears under a visible cursor is being edited from the
+  // cursor's column on: what changes there is typed, which the reader echoes itself; what
+  // changes before that column (the result written over the line) is said.
 
   let cursorShown = true;
   terminal.parser.registerCsiHandler({ prefix: '?', final: 'h' }, (params) => {
@@ -198,10 +202,11 @@
     if (params.includes(25)) cursorShown = false;
     return false;
   });
-  let shownLines = Array(kRows).fill('');
-  let screenChanged = false;
   const kFrame = /[\u2500-\u259f]/g;
   const plain = (text) => text.replace(kFrame, ' ').replace(/\s+/g, ' ').trim();
+  let shown = Array(kRows).fill('');  // the rows as last read, every cell
+  let editFrom = new Map();  // row: the column its editing starts at
+  let pendingWrites = 0;
 
   function say(text) {
     const line = document.createElement('p');
@@ -210,33 +215,77 @@
     while (said.childElementCount > 30) said.firstElementChild.remove();
   }
 
-  function readScreen() {
-    if (!screenChanged) return;
-    screenChanged = false;
-    const buffer = terminal.buffer.active;
-    const lines = [];
-    for (let y = 0; y < kRows; ++y) {
-      lines.push(plain(buffer.getLine(buffer.viewportY + y)?.translateToString(true) ?? ''));
+  const kFrameCell = /[\u2500-\u259f]/;
+
+  // What of `row` is new against `old`: from the start of the word in which they first differ.
+  function changedFrom(old, row) {
+    let first = 0;
+    while (first < row.length && row[first] === old[first]) ++first;
+    while (first > 0 && row[first - 1] !== ' ' && !kFrameCell.test(row[first - 1])) --first;
+    return first;
+  }
+
+  // How many rows the screen has scrolled up since it was read (0 to 3): the shift under which
+  // most of its lines are where they were.
+  function scrolledBy(rows) {
+    let best = 0;
+    let bestMatches = 0;
+    for (let by = 1; by <= 3; ++by) {
+      let matches = 0;
+      for (let y = 0; y + by < kRows; ++y) {
+        if (plain(rows[y]) !== '' && rows[y] === shown[y + by] && rows[y] !== shown[y]) ++matches;
+      }
+      if (matches > bestMatches) {
+        best = by;
+        bestMatches = matches;
+      }
     }
-    const before = new Map();
-    for (const line of shownLines) before.set(line, (before.get(line) ?? 0) + 1);
-    const editing = cursorShown ? buffer.cursorY : -1;
+    return bestMatches >= 2 ? best : 0;
+  }
+
+  function readScreen() {
+    const buffer = terminal.buffer.active;
+    const rows = [];
+    for (let y = 0; y < kRows; ++y) {
+      rows.push(buffer.getLine(buffer.viewportY + y)?.translateToString(false) ?? '');
+    }
+    const by = scrolledBy(rows);
+    if (by > 0) {
+      editFrom = new Map([...editFrom].filter(([y]) => y >= by).map(([y, x]) => [y - by, x]));
+    }
     const fresh = [];
-    lines.forEach((line, y) => {
-      if (line === '' || line === shownLines[y]) return;
-      if (y === editing && shownLines[y] !== '') return;  // typed into the line being edited
-      const count = before.get(line) ?? 0;
-      if (count > 0) {
-        before.set(line, count - 1);  // a line moved, not a new one
+    rows.forEach((row, y) => {
+      const old = shown[y + by] ?? '';
+      const text = plain(row);
+      if (row === old) return;
+      if (text === '') {
+        editFrom.delete(y);
         return;
       }
-      fresh.push(line);
+      if (plain(old) === '') {
+        if (cursorShown && buffer.cursorY === y) editFrom.set(y, buffer.cursorX);
+        else editFrom.delete(y);
+        fresh.push(text);
+        return;
+      }
+      const first = changedFrom(old, row);
+      if (editFrom.has(y) && first >= editFrom.get(y)) {
+        // Typed; a break the program writes after the typing is said.
+        if (row.includes('*Break*') && !old.includes('*Break*')) fresh.push('*Break*');
+        return;
+      }
+      editFrom.delete(y);
+      const added = plain(row.slice(first));
+      if (added !== '') fresh.push(added);
     });
-    shownLines = lines;
-    for (const line of fresh) say(line);
-    screenText.textContent = lines.filter((line) => line !== '').join('\n');
+    shown = rows;
+    for (const text of fresh) say(text);
+    screenText.replaceChildren(...rows.map(plain).filter((text) => text !== '').map((text) => {
+      const paragraph = document.createElement('p');
+      paragraph.textContent = text;
+      return paragraph;
+    }));
   }
-  terminal.onRender(readScreen);
 
   // --- A run.
 
@@ -246,6 +295,8 @@
     if (run !== null) {
       terminal.reset();
       cursorShown = true;
+      shown = Array(kRows).fill('');
+      editFrom = new Map();
     }
     const current = { queue: [], wake: null, ended: false, firstFrame: true };
     run = current;
@@ -276,14 +327,15 @@
     const host = {
       columns: () => terminal.cols,
       rows: () => terminal.rows,
+      // A frame of the program's. Once the last one written is in the terminal, the screen is
+      // read for the screen reader (once for a run of frames that come faster than that).
       write(bytes) {
-        screenChanged = true;
-        if (!current.firstFrame) {
-          terminal.write(bytes);
-          return;
-        }
+        ++pendingWrites;
+        const firstFrame = current.firstFrame;
         current.firstFrame = false;
         terminal.write(bytes, () => {
+          if (--pendingWrites === 0) readScreen();
+          if (!firstFrame) return;
           const painted = terminal.onRender(() => {
             painted.dispose();
             performance.mark('talvexor-first-frame');
@@ -325,14 +377,18 @@
       exited: (status) => end(`talvexor has ended (exit status ${status}).`, status),
     };
 
-    const fail = (what) => {
-      if (location.protocol === 'file:') {
-        serveHint();
-        end('talvexor could not start from a file.', 255);
-      } else {
-        end(`talvexor could not start: ${what}`, 255);
-      }
-    };
+    // Opened from disk the browser does not load the program's .wasm: one line says what to do.
+    if (location.protocol === 'file:') {
+      const notice = element('notice');
+      notice.innerHTML = 'This page runs from a web server: in its folder run ' +
+        '<code>python3 -m http.server --bind 127.0.0.1</code> and open ' +
+        '<code>http://127.0.0.1:8000/</code>.';
+      notice.hidden = false;
+      current.ended = true;
+      for (const button of keyButtons) button.disabled = true;
+      resolveExited(255);
+      return;
+    }
     createTalvexor({
       host,
       onAbort: (what) => end(`talvexor has stopped: ${what}`, 255),
@@ -341,17 +397,8 @@
     }).then((instance) => {
       ++liveRuns;
       collected.register(instance, null);
-    }, fail);
+    }, (error) => end(`talvexor could not start: ${error}`, 255));
     terminal.focus();
-  }
-
-  // Opened from disk the browser does not load the program's .wasm: one line says what to do.
-  function serveHint() {
-    const notice = element('notice');
-    notice.innerHTML = 'This page runs from a web server: in its folder run ' +
-      '<code>python3 -m http.server --bind 127.0.0.1</code> and open ' +
-      '<code>http://127.0.0.1:8000/</code>.';
-    notice.hidden = false;
   }
 
   // The program's .wasm is fetched and compiled while the terminal is laid out: the run starts

@@ -7,7 +7,9 @@ const kCache = 'talvexor-@SITE_VERSION@';
 const kFiles = [@SITE_FILES@];
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles))
+  // From the server itself, not from the browser's cache of an older build.
+  const requests = kFiles.map((file) => new Request(file, { cache: 'reload' }));
+  event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(requests))
     .then(() => self.skipWaiting()));
 });
 

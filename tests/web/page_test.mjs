@@ -1,13 +1,22 @@
-// The page in headless Chromium: the program's screens cell for cell, its keys typed on the
-// page's keyboard, on its buttons and pasted, its end and a new run, the idle waits, and the
-// same keys' last screen beside the host program's in tmux.
+// The page in a browser (TALVEXOR_BROWSER: chromium, the default, or firefox), at a desktop
+// size and at a phone's with touch: the program's screens cell for cell, its keys typed on the
+// page's keyboard, on its buttons, on the touch pad and pasted, the way out of the screen and
+// the focus at the end, what a screen reader is given, the layout at every size, the offline
+// copy and the page opened from disk, a thousand runs in one page and a large paste, and the
+// same keys' last screen beside the host program's in tmux. No test ends with an error the
+// page did not catch.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { kSite, launchBrowser, readScreen, serveSite } from './site.mjs';
+import { kDesktop, kPhone, openBrowser } from './browsers.mjs';
+import { kSite, readScreen, serveSite } from './site.mjs';
 import { TmuxSession } from './tmux.mjs';
+
+const kBrowser = process.env.TALVEXOR_BROWSER || 'chromium';
 
 const BOX_TOP = '    ╔' + '═'.repeat(69) + '╗';
 const BOX_SEPARATOR = '    ╠' + '═'.repeat(69) + '╣';
@@ -37,32 +46,26 @@ const REPORT = /^Overflow in module TALVEXOR at address [0-9A-F]{4}:[0-9A-F]{4}/
 const KEY_LINE = Array.from({ length: 10 }, (_, i) => String(i + 1).padEnd(8)).join('');
 
 let server;
-let browser;
 
-/// With TALVEXOR_SHOTS set to a folder, the page's screenshots at the menu, an F1 result and the
-/// break are kept there, to be looked at beside the program in a terminal.
+/// With TALVEXOR_SHOTS set to a folder, the page's screenshots are kept there, named by the
+/// browser and the size, to be looked at.
 async function keepShot(page, name) {
   const folder = process.env.TALVEXOR_SHOTS;
-  if (folder) await page.screenshot({ path: join(folder, `web-${name}.png`) });
+  const size = page.phone ? 'phone' : 'desktop';
+  if (folder) await page.screenshot(join(folder, `web-${kBrowser}-${size}-${name}.png`));
 }
 
 before(async () => {
   server = await serveSite();
-  browser = await launchBrowser();
 });
 after(async () => {
-  await browser?.close();
   await server?.close();
 });
 
-/// A new page at the menu. Every timer, interval and animation frame the page asks for is
-/// counted from its start (window.talvexorTimers), and every request it makes is noted.
-async function openPage(url = server.url) {
+/// A new page of `browser` at the menu. Every timer, interval and animation frame the page
+/// asks for is counted from its start (window.talvexorTimers).
+async function openPage(browser, url = server.url) {
   const page = await browser.newPage();
-  const requests = [];
-  page.on('request', (request) => requests.push(request.url()));
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error));
   await page.addInitScript(() => {
     const counts = { timeout: 0, interval: 0, frame: 0 };
     window.talvexorTimers = counts;
@@ -78,10 +81,16 @@ async function openPage(url = server.url) {
     wrap('requestAnimationFrame', 'frame');
   });
   await page.goto(url);
-  await waitForRow(page, 2, MENU[1]);
-  page.talvexorRequests = requests;
-  page.talvexorErrors = errors;
+  if (url.startsWith('http')) await waitForRow(page, 2, MENU[1]);
   return page;
+}
+
+/// Closes the page once no error has reached it uncaught (nor a promise rejected unhandled).
+async function closePage(page) {
+  await page.waitForTimeout(50);
+  const errors = [...page.errors];
+  await page.close();
+  assert.deepEqual(errors, [], 'the errors the page did not catch');
 }
 
 function dump(screen) {
@@ -96,8 +105,7 @@ async function waitForRow(page, row, text, column = 1) {
         const line = window.talvexor?.terminal.buffer.active.getLine(r - 1);
         return line !== undefined && line.translateToString(false).startsWith(t, c - 1);
       },
-      [row, text, column],
-      { timeout: 10000 });
+      [row, text, column]);
   } catch (error) {
     throw new Error(`row ${row} never showed ${JSON.stringify(text)} at column ${column}:\n` +
                     dump(await readScreen(page)));
@@ -145,34 +153,98 @@ async function startF1(page) {
   await waitForRow(page, 17, F1_PROMPT, 8);
 }
 
-describe('the page', () => {
-  test('opens at the menu, 80 by 25 cells in the PC colours, focused, all from its own site',
-    async () => {
-      const page = await openPage();
-      const screen = await readScreen(page);
-      assert.deepEqual(screen.rows, [...MENU.map((r) => r.padEnd(80)),
-                                     ...Array(12).fill(' '.repeat(80))], dump(screen));
-      // Light grey on black, every cell.
-      assert.deepEqual(new Set(screen.attributes.flat()), new Set([0x07]));
-      await expectCursor(page, 'hidden');
-      const look = await page.evaluate(() => {
-        const text = [...document.querySelectorAll('.xterm-rows > div')][1].querySelector('span');
-        return {
-          cols: window.talvexor.terminal.cols,
-          rows: window.talvexor.terminal.rows,
-          focused: document.activeElement === window.talvexor.terminal.textarea,
-          ink: getComputedStyle(text).color,
-          paper: getComputedStyle(document.querySelector('.xterm-viewport')).backgroundColor,
-        };
-      });
-      assert.deepEqual(look, { cols: 80, rows: 25, focused: true, ink: 'rgb(170, 170, 170)',
-                               paper: 'rgb(0, 0, 0)' });
-      const origin = new URL(server.url).origin;
-      assert.deepEqual(page.talvexorRequests.filter((url) => !url.startsWith(origin)), []);
-      assert.deepEqual(page.talvexorErrors, []);
-      await keepShot(page, 'menu');
-      await page.close();
+/// Waits until the page's offline copies are `names`, and nothing else.
+async function waitForCaches(page, names) {
+  let keys;
+  for (let tries = 0; tries < 200; ++tries) {
+    keys = await page.evaluate(() => caches.keys());
+    if (JSON.stringify(keys) === JSON.stringify(names)) return;
+    await page.waitForTimeout(50);
+  }
+  assert.deepEqual(keys, names, 'the offline copies');
+}
+
+/// What the page has said for a screen reader so far, a line each.
+function saidLines(page) {
+  return page.evaluate(() => [...document.querySelectorAll('#said p')].map((p) => p.textContent));
+}
+
+const plain = (text) => text.replace(/\s+/g, ' ').trim();
+const MENU_SAID = MENU.map((row) => plain(row.replace(/[═║╔╗╚╝╠╣]/g, ' '))).filter((t) => t);
+
+/// The rectangle of the terminal's cells and the page's visible width.
+function layout(page) {
+  return page.evaluate(() => {
+    const cells = document.querySelector('.xterm-screen').getBoundingClientRect();
+    return {
+      left: cells.left, right: cells.right, top: cells.top, bottom: cells.bottom,
+      width: document.documentElement.clientWidth,
+      scrollWidth: document.documentElement.scrollWidth,
+      fontSize: window.talvexor.terminal.options.fontSize,
+    };
+  });
+}
+
+/// Asserts that all 80 columns lie inside the page's width: nothing cut off, nothing to scroll.
+function assertFits(box, what) {
+  assert.ok(box.left >= 0 && box.right <= box.width + 0.5 && box.scrollWidth <= box.width,
+            `${what}: the screen's cells ${box.left}..${box.right} in a page ${box.width} wide ` +
+            `(scroll width ${box.scrollWidth})`);
+}
+
+describe(`the page in ${kBrowser} at a desktop size`, () => {
+  let desktop;
+  before(async () => {
+    desktop = await openBrowser(kBrowser);
+  });
+  after(async () => {
+    await desktop?.close();
+  });
+
+  test('opens at the menu, 80 by 25 cells in the PC colours, focused, all from its own site, ' +
+       'under a heading and a line that say what it is', async () => {
+    const page = await openPage(desktop);
+    const screen = await readScreen(page);
+    assert.deepEqual(screen.rows, [...MENU.map((r) => r.padEnd(80)),
+                                   ...Array(12).fill(' '.repeat(80))], dump(screen));
+    // Light grey on black, every cell.
+    assert.deepEqual(new Set(screen.attributes.flat()), new Set([0x07]));
+    await expectCursor(page, 'hidden');
+    const look = await page.evaluate(async () => {
+      const text = [...document.querySelectorAll('.xterm-rows > div')][1].querySelector('span');
+      const icon = document.querySelector('link[rel=icon]');
+      return {
+        cols: window.talvexor.terminal.cols,
+        rows: window.talvexor.terminal.rows,
+        focused: document.activeElement === window.talvexor.terminal.textarea,
+        ink: getComputedStyle(text).color,
+        paper: getComputedStyle(document.querySelector('.xterm-viewport')).backgroundColor,
+        page: getComputedStyle(document.body).backgroundColor,
+        title: document.title,
+        heading: document.querySelector('h1').textContent,
+        line: document.querySelector('header p').textContent.replace(/\s+/g, ' ').trim(),
+        icon: (await fetch(icon.href)).headers.get('content-type'),
+        manifest: (await (await fetch(document.querySelector('link[rel=manifest]').href)).json())
+          .name,
+      };
     });
+    assert.deepEqual(look, {
+      cols: 80, rows: 25, focused: true, ink: 'rgb(170, 170, 170)', paper: 'rgb(0, 0, 0)',
+      page: 'rgb(0, 0, 0)',
+      title: 'talvexor: coordinates between decimal degrees and degrees, minutes, seconds',
+      heading: 'talvexor coordinate converter',
+      line: 'Turns a decimal coordinate such as 32.50834 into degrees, minutes and seconds ' +
+            '(F1), and degrees, minutes and seconds such as 32,30,30 into a decimal (F2). F3, ' +
+            'then any key, ends.',
+      icon: 'image/svg+xml',
+      manifest: 'talvexor coordinate converter',
+    });
+    const origin = new URL(server.url).origin;
+    assert.deepEqual(page.requests.filter((url) => !url.startsWith(origin) &&
+                                                   !url.startsWith('data:')), []);
+    await keepShot(page, 'menu');
+    await closePage(page);
+  });
 
   test('the site works as it is from another static server (python3 -m http.server)', async () => {
     const python = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
@@ -188,19 +260,18 @@ describe('the page', () => {
         python.on('error', reject);
         python.on('exit', () => reject(new Error(`python3's server ended: ${said}`)));
       });
-      const page = await openPage(`http://127.0.0.1:${port}/`);
+      const page = await openPage(desktop, `http://127.0.0.1:${port}/`);
       await startF1(page);
       await page.keyboard.type('32.50834\n');
       await waitForRow(page, 20, F1_RESULT, 8);
-      assert.deepEqual(page.talvexorErrors, []);
-      await page.close();
+      await closePage(page);
     } finally {
       python.kill();
     }
   });
 
   test('F1 converts 32.50834 and F2 converts 32,30,30', async () => {
-    const page = await openPage();
+    const page = await openPage(desktop);
     await startF1(page);
     await page.keyboard.type('32.50834');
     await page.keyboard.press('Enter');
@@ -215,12 +286,12 @@ describe('the page', () => {
     await page.keyboard.press('Enter');
     screen = await waitForRow(page, 20, F2_RESULT, 8);
     assert.equal(screen.rows[17].slice(19, 29), '? 32,30,30');
-    await page.close();
+    await closePage(page);
   });
 
   test('the editing keys, and the cursor an underline in overwrite and a block in insert mode',
     async () => {
-      const page = await openPage();
+      const page = await openPage(desktop);
       await startF1(page);
       await expectCursor(page, 'underline');
       await page.keyboard.type('3x2.50834');
@@ -250,11 +321,11 @@ describe('the page', () => {
       await page.keyboard.type('32.50834');
       await page.keyboard.press('Enter');
       await waitForRow(page, 20, F1_RESULT, 8);
-      await page.close();
+      await closePage(page);
     });
 
-  test('Ctrl+C breaks with "*Break*", then the hold prompt and status 0', async () => {
-    const page = await openPage();
+  test('Ctrl+C breaks with "*Break*", then the hold prompt, said once, and status 0', async () => {
+    const page = await openPage(desktop);
     await startF1(page);
     await page.keyboard.type('123');
     await page.keyboard.press('Home');
@@ -266,30 +337,35 @@ describe('the page', () => {
     assert.equal(await exitStatus(page), 0);
     const screen = await readScreen(page);
     assert.equal(screen.rows[16].slice(7, 55), F1_PROMPT + '123*Break*', dump(screen));
+    assert.equal((await saidLines(page)).filter((line) => line === HOLD_PROMPT).length, 1);
     // The terminal's own shape, shown again (drawn so while the terminal has the focus, which
     // the end gives to "Start again").
     await page.evaluate(() => window.talvexor.terminal.focus());
     await expectCursor(page, 'block');
-    await page.close();
+    await closePage(page);
   });
 
-  test('an F2 sum beyond the largest single is the overflow report, then status 0', async () => {
-    const page = await openPage();
-    await page.keyboard.press('F2');
-    await waitForRow(page, 18, '? ', 20);
-    await page.keyboard.type('3.4E38,3E38,0');
-    await page.keyboard.press('Enter');
-    const { index } = await waitForMatch(page, REPORT);
-    // The report's own line end, then the hold prompt's: one row is left between them.
-    const screen = await waitForRow(page, index + 3, HOLD_PROMPT);
-    assert.ok(!screen.rows.join('').includes(' Fractional coordinate'), dump(screen));
-    await page.keyboard.press('q');
-    assert.equal(await exitStatus(page), 0);
-    await page.close();
-  });
+  test('an F2 sum beyond the largest single is the overflow report, said once, then status 0',
+    async () => {
+      const page = await openPage(desktop);
+      await page.keyboard.press('F2');
+      await waitForRow(page, 18, '? ', 20);
+      await page.keyboard.type('3.4E38,3E38,0');
+      await page.keyboard.press('Enter');
+      const { index } = await waitForMatch(page, REPORT);
+      // The report's own line end, then the hold prompt's: one row is left between them.
+      const screen = await waitForRow(page, index + 3, HOLD_PROMPT);
+      assert.ok(!screen.rows.join('').includes(' Fractional coordinate'), dump(screen));
+      await page.keyboard.press('q');
+      assert.equal(await exitStatus(page), 0);
+      const said = await saidLines(page);
+      assert.equal(said.filter((line) => REPORT.test(line)).length, 1, said.join('\n'));
+      await closePage(page);
+    });
 
-  test('F3 and a key end with status 0; the page says so and starts a new run', async () => {
-    const page = await openPage();
+  test('F3 and a key end with status 0; the page says so, the keys rest, the focus is on ' +
+       '"Start again" and Enter there starts a new run', async () => {
+    const page = await openPage(desktop);
     await page.keyboard.press('F3');
     await waitForRow(page, 17, '      This program courtesy of The Quorvelle Company', 8);
     assert.equal(await page.isVisible('#end'), false);
@@ -298,19 +374,118 @@ describe('the page', () => {
     const screen = await readScreen(page);
     assert.ok(screen.rows.every((row) => row.trim() === ''), dump(screen));
     assert.match(await page.textContent('#end'), /ended \(exit status 0\)/);
-    await page.click('#restart');
+    await page.waitForFunction(() => document.activeElement?.id === 'restart');
+    assert.deepEqual(await page.evaluate(
+      () => [...document.querySelectorAll('#keys button')].map((b) => b.disabled)),
+    Array(7).fill(true));
+    await page.keyboard.press('Enter');
     await waitForRow(page, 2, MENU[1]);
     assert.equal(await page.isVisible('#end'), false);
-    // The new run is a run of its own: its keys work and its end is told anew.
+    assert.equal(await page.focused(), 'screen');
+    // The new run is a run of its own: its keys work and its end is told anew, and "Start
+    // again" is a button for the pointer too.
     await page.keyboard.press('F3');
     await waitForRow(page, 17, '      This program courtesy of The Quorvelle Company', 8);
     await page.keyboard.press('Enter');
     assert.equal(await exitStatus(page), 0);
-    await page.close();
+    await page.click('#restart');
+    await waitForRow(page, 2, MENU[1]);
+    await closePage(page);
+  });
+
+  test('Tab is the program\'s key; F6 leaves the screen and comes back, Tab and Shift+Tab go ' +
+       'on through the page, every focus is drawn, and the end leaves no trap', async () => {
+    const page = await openPage(desktop);
+    await page.keyboard.press('Tab');
+    assert.equal(await page.focused(), 'screen');
+    await startF1(page);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Tab');
+    await page.keyboard.type('2');
+    await waitForRow(page, 17, F1_PROMPT + '1       2', 8);
+    assert.equal(await page.focused(), 'screen');
+    const focusRing = () => page.evaluate(() => {
+      const style = getComputedStyle(document.activeElement);
+      return style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2;
+    });
+    const screenRing = () => page.evaluate(
+      () => getComputedStyle(document.getElementById('screen')).outlineStyle !== 'none');
+    assert.ok(await screenRing(), 'the screen shows that it has the focus');
+    await page.keyboard.press('F6');
+    assert.equal(await page.focused(), 'button:F1');
+    assert.ok(await focusRing(), 'the focused key is drawn so');
+    assert.ok(!await screenRing());
+    await page.keyboard.press('Tab');
+    assert.equal(await page.focused(), 'button:F2');
+    await page.keyboard.press('Enter');  // the key F2 on its button: nothing in the line editor
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await page.focused(), 'screen');
+    await page.keyboard.press('F6');
+    await page.keyboard.press('F6');
+    assert.equal(await page.focused(), 'screen');
+    await page.keyboard.type('3');
+    await waitForRow(page, 17, F1_PROMPT + '1       23', 8);
+    // The end: the focus moves on, and from there Tab leaves for the rest of the page.
+    await page.keyboard.press('Control+c');
+    await waitForRow(page, 18, HOLD_PROMPT);
+    await page.keyboard.press('x');
+    await page.waitForFunction(() => document.activeElement?.id === 'restart');
+    assert.ok(await focusRing(), '"Start again" is drawn focused');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await page.focused(), 'screen');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.focused(), 'restart');
+    await closePage(page);
+  });
+
+  test('a screen reader finds the screen\'s text, and each new line said once: the menu, the ' +
+       'prompt, "Redo from start", the result, and the end', async () => {
+    const page = await openPage(desktop);
+    await page.waitForFunction((n) => document.querySelectorAll('#said p').length >= n,
+                               MENU_SAID.length);
+    await startF1(page);
+    await page.keyboard.type('abc\n');
+    await waitForRow(page, 20, F1_PROMPT.slice(1), 2);
+    await page.keyboard.type('32.50834');
+    await page.keyboard.press('Control+t');  // the key line shown and hidden
+    await page.keyboard.press('Control+t');
+    await page.keyboard.press('Enter');
+    await waitForRow(page, 20, ' Enter  32.50834 Converts to:');
+    await page.waitForTimeout(200);
+    const prompt = plain(F1_PROMPT);
+    const result = plain(F1_RESULT);
+    const said = await saidLines(page);
+    assert.deepEqual(said, [
+      ...MENU_SAID, prompt, 'Press any key to continue...', 'Redo from start', prompt,
+      plain(KEY_LINE), result,
+    ], said.join('\n'));
+    const mirror = await page.evaluate(
+      () => [...document.querySelectorAll('#screen-text p')].map((p) => p.textContent));
+    assert.ok(mirror.includes(`Enter ${result}`) && mirror.includes('Redo from start'),
+              mirror.join('\n'));
+    // The browser's own accessibility tree: the log, polite, and the screen's text beside it.
+    assert.equal((await page.findAccessible('log', 'What the program says')).length, 1);
+    assert.equal((await page.findAccessible('region', 'The screen\'s text')).length, 1);
+    const tree = await page.accessibilityTree();
+    if (tree !== null) {
+      assert.ok(tree.some((node) => node.role === 'log' && node.live === 'polite'));
+      const texts = tree.filter((node) => node.role === 'StaticText' &&
+                                          [result, `Enter ${result}`].includes(node.name));
+      assert.equal(texts.length, 2, 'the result line in the log and in the screen\'s text');
+    }
+    await page.keyboard.press('x');
+    await page.keyboard.press('F3');
+    await waitForRow(page, 17, '      This program courtesy of The Quorvelle Company', 8);
+    await page.keyboard.press('x');
+    await exitStatus(page);
+    await page.waitForFunction(() => [...document.querySelectorAll('#said p')]
+      .some((p) => /ended \(exit status 0\)/.test(p.textContent)));
+    await closePage(page);
   });
 
   test('the on-screen keys: F1, Insert, Esc, Ctrl+T, Ctrl+Break, F2, F3', async () => {
-    const page = await openPage();
+    const page = await openPage(desktop);
     const press = (key) => page.click(`#keys button[data-key="${key}"]`);
     await press('F1');
     await waitForRow(page, 17, F1_PROMPT, 8);
@@ -342,34 +517,48 @@ describe('the page', () => {
     await waitForRow(page, 17, '      This program courtesy of The Quorvelle Company', 8);
     await press('Esc');
     assert.equal(await exitStatus(page), 0);
-    await page.close();
+    await closePage(page);
   });
 
   test('Ctrl+Break on the keyboard breaks the line', async () => {
-    const page = await openPage();
+    const page = await openPage(desktop);
     await startF1(page);
     await page.keyboard.type('5');
     await page.keyboard.press('Control+Pause');
     await waitForRow(page, 17, F1_PROMPT + '5*Break*', 8);
-    await page.close();
+    await closePage(page);
   });
 
-  test('pasted text is typed, its line end an Enter', async () => {
-    const page = await openPage();
-    await startF1(page);
-    await page.evaluate(() => {
-      const data = new DataTransfer();
-      data.setData('text/plain', '32.50834\n');
-      window.talvexor.terminal.textarea.dispatchEvent(
-        new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  // Each way to paste, the text with its line end, which is typed as Enter. The context
+  // menu's Paste is the browser's paste event on the terminal's input (a test cannot open the
+  // browser's own menu).
+  for (const how of ['Control+v', 'Control+Shift+V', 'Shift+Insert', 'the context menu']) {
+    test(`pasted by ${how}: typed, its line end an Enter`, async () => {
+      const page = await openPage(desktop);
+      await startF1(page);
+      if (how === 'the context menu') {
+        await page.evaluate(() => {
+          const data = new DataTransfer();
+          data.setData('text/plain', '32.50834\n');
+          // (Firefox leaves out the data given to a paste event made by a page.)
+          const paste = new ClipboardEvent('paste', { bubbles: true, cancelable: true });
+          Object.defineProperty(paste, 'clipboardData', { value: data });
+          window.talvexor.terminal.textarea.dispatchEvent(paste);
+        });
+      } else {
+        await page.grantClipboard();
+        await page.click('#screen');  // a gesture of the user's, which the clipboard asks for
+        await page.evaluate(() => navigator.clipboard.writeText('32.50834\n'));
+        await page.keyboard.press(how);
+      }
+      await waitForRow(page, 20, F1_RESULT, 8);
+      await closePage(page);
     });
-    await waitForRow(page, 20, F1_RESULT, 8);
-    await page.close();
-  });
+  }
 
   test('no wake-up and no timer while the program waits, at the menu and in the line editor',
     async () => {
-      const page = await openPage();
+      const page = await openPage(desktop);
       for (const state of ['menu', 'line editor']) {
         if (state === 'line editor') await startF1(page);
         await page.waitForTimeout(500);  // the frame painted, the page at rest
@@ -384,8 +573,118 @@ describe('the page', () => {
       await page.keyboard.type('1');
       await waitForRow(page, 17, F1_PROMPT + '1', 8);
       assert.ok(await page.evaluate(() => window.talvexor.wakeups) > before);
-      await page.close();
+      await closePage(page);
     });
+
+  test('the screen fits the window and follows its resizing: larger in a larger one, every ' +
+       'column inside a small one', async () => {
+    const page = await openPage(desktop);
+    const first = await layout(page);
+    assertFits(first, 'at 1280 by 800');
+    assert.ok(first.fontSize >= 18, `the font at 1280 by 800: ${first.fontSize} px`);
+    await page.setViewport({ width: 1800, height: 1100 });
+    await page.waitForFunction((size) => window.talvexor.terminal.options.fontSize > size,
+                               first.fontSize);
+    assertFits(await layout(page), 'at 1800 by 1100');
+    await page.setViewport({ width: 500, height: 700 });
+    await page.waitForFunction(
+      () => document.querySelector('.xterm-screen').getBoundingClientRect().right <=
+            document.documentElement.clientWidth);
+    assertFits(await layout(page), 'at 500 by 700');
+    await closePage(page);
+  });
+
+  test('offline after the first visit, from the copy of this build alone', async () => {
+    const own = await serveSite(kSite);
+    const page = await openPage(desktop, own.url);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, 20000);
+    const version = /const kCache = '([^']+)'/.exec(readFileSync(join(kSite, 'sw.js'), 'utf8'))[1];
+    assert.deepEqual(await page.evaluate(() => caches.keys()), [version]);
+    await own.close();  // the network gone
+    await page.reload();
+    await waitForRow(page, 2, MENU[1]);
+    await startF1(page);
+    await page.keyboard.type('32.50834\n');
+    await waitForRow(page, 20, F1_RESULT, 8);
+    await closePage(page);
+  });
+
+  test('a new build replaces the old copy whole', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'talvexor-site-'));
+    try {
+      const old = join(folder, 'old');
+      cpSync(kSite, old, { recursive: true });
+      const worker = join(old, 'sw.js');
+      writeFileSync(worker, readFileSync(worker, 'utf8').replace(/const kCache = '[^']+'/,
+                                                                 "const kCache = 'talvexor-old'"));
+      writeFileSync(join(old, 'page.css'), 'body { background: #0000aa; }');
+      const first = await serveSite(old);
+      const page = await openPage(desktop, first.url);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, 20000);
+      assert.deepEqual(await page.evaluate(() => caches.keys()), ['talvexor-old']);
+      await first.close();
+      const second = await serveSite(kSite, first.port);  // the same address, the new build
+      try {
+        const version = /const kCache = '([^']+)'/.exec(
+          readFileSync(join(kSite, 'sw.js'), 'utf8'))[1];
+        await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+        await waitForCaches(page, [version]);
+        await page.reload();
+        await waitForRow(page, 2, MENU[1]);
+        assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor),
+                     'rgb(0, 0, 0)');
+        await closePage(page);
+      } finally {
+        await second.close();
+      }
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  test('opened from disk it says in one line how to serve it, and nothing fails', async () => {
+    const page = await openPage(desktop, `file://${join(kSite, 'index.html')}`);
+    await page.waitForFunction(() => !document.getElementById('notice').hidden);
+    assert.match(await page.textContent('#notice'),
+                 /^This page runs from a web server: in its folder run python3 -m http\.server --bind 127\.0\.0\.1 and open http:\/\/127\.0\.0\.1:8000\/\.$/);
+    await closePage(page);
+  });
+
+  test('150 runs one after another in one page, each instance let go', async () => {
+    const page = await openPage(desktop);
+    const runs = 150;
+    const failed = await page.evaluate(async (n) => {
+      const terminal = window.talvexor.terminal;
+      const row = (y) => terminal.buffer.active.getLine(y).translateToString(true);
+      const until = (predicate) => new Promise((resolve) => {
+        if (predicate()) return resolve();
+        const listening = terminal.onWriteParsed(() => {
+          if (!predicate()) return;
+          listening.dispose();
+          resolve();
+        });
+      });
+      for (let i = 0; i < n; ++i) {
+        await until(() => row(1).includes('Select by pressing'));
+        terminal.input('\x1bOR', true);  // F3
+        await until(() => row(16).includes('courtesy'));
+        terminal.input('x', true);
+        const status = await window.talvexor.exited;
+        if (status !== 0) return `run ${i + 1}: status ${status}, ${document.getElementById('end').textContent}`;
+        document.getElementById('restart').click();
+      }
+      await until(() => row(1).includes('Select by pressing'));
+      return null;
+    }, runs);
+    assert.equal(failed, null);
+    await page.collectGarbage();
+    // Every instance but the current one collected: in Chromium once collected by force, in
+    // Firefox by its own collections under the runs' allocations.
+    await page.waitForFunction(
+      (n) => { new ArrayBuffer(64 << 20); return window.talvexor.runs < n; },
+      page.browserName === 'chromium' ? 3 : runs / 4, 30000);
+    await closePage(page);
+  });
 
   test('the same keys leave the same screen as the host program in tmux', async () => {
     // Each step: the key's name in tmux and on the page's keyboard, or text typed in both.
@@ -400,7 +699,7 @@ describe('the page', () => {
     const host = new TmuxSession(process.env.TALVEXOR_HOST_PROGRAM);
     try {
       await host.waitForRow(2, MENU[1]);
-      const page = await openPage();
+      const page = await openPage(desktop);
       for (const step of script) {
         if (step.text !== undefined) {
           host.type(step.text);
@@ -416,9 +715,92 @@ describe('the page', () => {
       assert.deepEqual(screen.screen.rows, hostScreen.rows,
                        `page:\n${dump(screen.screen)}\nhost:\n${dump(hostScreen)}`);
       assert.deepEqual(screen.screen.cursor, hostScreen.cursor);
-      await page.close();
+      await closePage(page);
     } finally {
       host.close();
     }
+  });
+});
+
+describe(`the page in ${kBrowser} on a phone (${kPhone.width} by ${kPhone.height}, touch)`, () => {
+  let phone;
+  before(async () => {
+    phone = await openBrowser(kBrowser, { phone: true });
+  });
+  after(async () => {
+    await phone?.close();
+  });
+
+  test('every column of the screen inside the page, upright and turned', async () => {
+    const page = await openPage(phone);
+    assertFits(await layout(page), 'upright');
+    await keepShot(page, 'menu');
+    await page.setViewport({ width: kPhone.height, height: kPhone.width });
+    await page.waitForFunction((w) => window.innerWidth === w, kPhone.height);
+    await page.waitForTimeout(100);
+    const turned = await layout(page);
+    assertFits(turned, 'turned');
+    assert.ok(turned.right - turned.left > 360, 'larger when turned');
+    await page.setViewport(kPhone);
+    await page.waitForTimeout(100);
+    assertFits(await layout(page), 'upright again');
+    await closePage(page);
+  });
+
+  test('the touch pad: every key the program needs, each large enough for a thumb and the ' +
+       'same keystroke as the real key, and no soft keyboard', async () => {
+    const page = await openPage(phone);
+    assert.equal(await page.isVisible('#pad'), true);
+    assert.equal(await page.isVisible('#keys'), false);
+    const keys = await page.evaluate(() => [...document.querySelectorAll('#pad button')].map(
+      (b) => ({ key: b.dataset.key, width: b.offsetWidth, height: b.offsetHeight })));
+    assert.deepEqual(keys.map((k) => k.key).sort(), [
+      ' ', '+', ',', '-', '.', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'Backspace',
+      'Ctrl+Break', 'Ctrl+T', 'Delete', 'E', 'End', 'Enter', 'Esc', 'F1', 'F2', 'F3', 'Home',
+      'Insert', 'Left', 'Right']);
+    for (const key of keys) {
+      assert.ok(key.width >= 44 && key.height >= 44, `${key.key}: ${key.width} by ${key.height}`);
+    }
+    assert.equal(await page.evaluate(() => window.talvexor.terminal.textarea.inputMode), 'none');
+    const tap = (key) => page.tap(`#pad button[data-key="${key}"]`);
+    // What each pad key sends beside what the real key sends, at the line editor.
+    await tap('F1');
+    await waitForRow(page, 17, F1_PROMPT, 8);
+    await page.evaluate(() => {
+      window.sent = [];
+      window.talvexor.terminal.onData((data) => window.sent.push(data));
+    });
+    const real = {
+      ' ': ' ', Backspace: 'Backspace', 'Ctrl+T': 'Control+t', Delete: 'Delete', End: 'End',
+      Esc: 'Escape', F1: 'F1', F2: 'F2', F3: 'F3', Home: 'Home', Insert: 'Insert',
+      Left: 'ArrowLeft', Right: 'ArrowRight',
+    };
+    for (const key of keys.map((k) => k.key).filter((k) => !['Enter', 'Ctrl+Break'].includes(k))) {
+      await tap(key);
+      await page.keyboard.press(real[key] ?? key);
+      const sent = await page.evaluate(() => window.sent.splice(0));
+      assert.equal(sent.length, 2, `${key}: ${JSON.stringify(sent)}`);
+      assert.equal(sent[0], sent[1], `the pad's ${key} and the real one`);
+    }
+    const focus = await page.evaluate(() => ({
+      screen: document.activeElement === window.talvexor.terminal.textarea,
+      inputMode: document.activeElement.inputMode,
+    }));
+    assert.deepEqual(focus, { screen: true, inputMode: 'none' });
+    // A round by the pad alone.
+    await tap('Esc');
+    for (const key of '32.50834') await tap(key);
+    await tap('Enter');
+    await waitForRow(page, 20, F1_RESULT, 8);
+    await keepShot(page, 'f1-result');
+    await tap('5');
+    await waitForRow(page, 2, MENU[1]);
+    await tap('F1');
+    await waitForRow(page, 17, F1_PROMPT, 8);
+    await tap('Ctrl+Break');
+    await waitForRow(page, 18, HOLD_PROMPT);
+    await tap('0');
+    assert.equal(await exitStatus(page), 0);
+    await closePage(page);
   });
 });

@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 const here = fileURLToPath(new URL('.', import.meta.url));
 export const kSourceRoot = resolve(here, '..', '..');
 export const kSite = process.env.TALVEXOR_SITE || join(kSourceRoot, 'build-web', 'site');
-const kModules = process.env.TALVEXOR_WEB_MODULES || join(kSourceRoot, 'web', 'node_modules');
+export const kModules = process.env.TALVEXOR_WEB_MODULES || join(kSourceRoot, 'web', 'node_modules');
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8',
@@ -23,9 +23,10 @@ const kTypes = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-/// Serves the site's files as they are, as any static server does; `requests` lists the paths
-/// asked for.
-export async function serveSite(site = kSite) {
+/// Serves the site's files as they are, as any static server does, on `port` (any free one
+/// when 0); `requests` lists the paths asked for. Closed, it is gone at once: the connections
+/// kept open are closed too, as if the network were down.
+export async function serveSite(site = kSite, port = 0) {
   if (!existsSync(join(site, 'index.html'))) {
     throw new Error(`no site at ${site}: build it first (make web)`);
   }
@@ -41,11 +42,15 @@ export async function serveSite(site = kSite) {
     response.writeHead(200, { 'Content-Type': kTypes[extname(file)] || 'application/octet-stream' });
     response.end(readFileSync(file));
   });
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  await new Promise((done) => server.listen(port, '127.0.0.1', done));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
+    port: server.address().port,
     requests,
-    close: () => new Promise((done) => server.close(done)),
+    close: () => new Promise((done) => {
+      server.close(done);
+      server.closeAllConnections();
+    }),
   };
 }
 
