@@ -1,12 +1,6 @@
-"""Drives the real program inside tmux: a real terminal emulator with an 80x25 pane.
+"""Drives the real program inside tmux: a real terminal emulator with an 80x25 pane
+(tests/shared/tmux_pane.py, with the rules of tmux that the tests rely on).
 
-The terminal rules these helpers rely on:
-- tmux keeps a grid of cells per pane; `capture-pane -p -N` prints every row with its trailing
-  blanks, as UTF-8 text, exactly as the pane shows it.
-- `#{cursor_x}`/`#{cursor_y}` are counted from 0 and `#{cursor_flag}` is 1 while the cursor is
-  visible.
-- `send-keys` with a key name (F1, Up, BSpace) sends the bytes of an xterm-compatible terminal;
-  `send-keys -l` sends literal text; `send-keys -H` sends hexadecimal bytes.
 - The program runs under a small shell wrapper that waits until the pane's output is recorded,
   records `stty -g` before and after and the exit status, then keeps the pane open so that the
   final screen can be read.
@@ -16,11 +10,12 @@ Failures print the expected and the observed screen.
 import json
 import os
 import shlex
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shared"))
+from tmux_pane import Failure, TmuxPane  # noqa: E402  (the shared folder, on the path above)
 
 WIDTH = 80
 HEIGHT = 25
@@ -58,10 +53,6 @@ PANEL = [BOX_TOP] + [BOX_BLANK] * 6 + [
 ]
 
 
-class Failure(Exception):
-    pass
-
-
 # The exit status of a file in which a test was skipped and none failed.
 SKIP_RETURN_CODE = 77
 
@@ -75,21 +66,15 @@ class Skip(Exception):
 EMULATOR = os.environ.get("TALVEXOR_E2E_EMULATOR", "")
 
 
-class Session:
+class Session(TmuxPane):
     """One tmux server on a private socket running the program in an 80x25 pane."""
 
     def __init__(self, binary, env=None, stdin=None, stdout=None, width=WIDTH, height=HEIGHT,
                  link=None):
         """link: the arguments of a slow link (slow_link.py) that the program runs behind; its
         control FIFO and report are `control` and `report` in the session's folder."""
-        if shutil.which("tmux") is None:
-            raise Failure("tmux is not installed: these tests run the program inside it "
-                          "(tools/install-deps test installs it)")
+        super().__init__(width, height, prefix="talvexor-e2e-", name="e2e")
         self.binary = os.path.abspath(binary)
-        self.dir = tempfile.mkdtemp(prefix="talvexor-e2e-")
-        self.socket = os.path.join(self.dir, "tmux.sock")
-        self.width = width
-        self.height = height
         environment = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "tmux-256color"}
         environment.update(env or {})
         exports = " ".join(f"{k}={shlex.quote(v)}" for k, v in environment.items())
@@ -115,48 +100,11 @@ class Session:
             f"{program}; echo $? > {d}/status.tmp; "
             f"stty -g > {d}/stty.after; mv {d}/status.tmp {d}/status; exec sleep 600"
         )
-        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height),
-                  "-s", "e2e", "sh", "-c", script)
-        self.tmux("set-option", "-g", "status", "off")
-        self.tmux("resize-window", "-t", "e2e", "-x", str(width), "-y", str(height))
+        self.start("sh", "-c", script)
         # Record everything the program writes to the pane.
         self.output_log = os.path.join(self.dir, "pane-output")
         self.tmux("pipe-pane", "-t", "e2e", "-O", f"cat >> {shlex.quote(self.output_log)}")
         open(os.path.join(self.dir, "recording"), "w").close()
-
-    def tmux(self, *args):
-        result = subprocess.run(["tmux", "-u", "-S", self.socket, *args], capture_output=True,
-                                text=True)
-        if result.returncode != 0:
-            raise Failure(f"tmux {' '.join(args)} failed: {result.stderr}")
-        return result.stdout
-
-    def close(self):
-        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    # --- reading the terminal -------------------------------------------------------------
-
-    def rows(self):
-        text = self.tmux("capture-pane", "-p", "-N", "-t", "e2e")
-        rows = text.split("\n")[: self.height]
-        rows += [""] * (self.height - len(rows))
-        return [r.ljust(self.width) for r in rows]
-
-    def cursor(self):
-        """(row, column) counted from 1, and whether the cursor is visible."""
-        x, y, flag = self.tmux("display-message", "-p", "-t", "e2e",
-                               "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
-        return int(y) + 1, int(x) + 1, flag == "1"
-
-    def pane_pid(self):
-        return int(self.tmux("display-message", "-p", "-t", "e2e", "#{pane_pid}").strip())
 
     def program_pid(self):
         """The program's process: the child of the wrapper shell, or of the slow link."""
@@ -257,19 +205,6 @@ class Session:
             time.sleep(0.03)
         with open(self.report_path) as f:
             return json.load(f)
-
-    # --- typing ------------------------------------------------------------------------------
-
-    def keys(self, *names):
-        for name in names:
-            self.tmux("send-keys", "-t", "e2e", name)
-
-    def type(self, text):
-        self.tmux("send-keys", "-t", "e2e", "-l", "--", text)
-
-    def send_bytes(self, data):
-        self.tmux("send-keys", "-t", "e2e", "-H", *[f"{b:02x}" for b in data])
-
 
 def dump(rows):
     return "\n".join(f"{i + 1:2d}|{r}|" for i, r in enumerate(rows))

@@ -6,12 +6,11 @@ import os
 import re
 import shlex
 import shutil
-import subprocess
 import tempfile
 import time
 
 import xharness
-from xharness import XDisplay, XTerminal, expect, program_command
+from xharness import TmuxPane, XDisplay, XTerminal, expect, program_command
 
 SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 
@@ -46,13 +45,12 @@ def backgrounds(capture):
     return rows
 
 
-class ScreenInTmux:
+class ScreenInTmux(TmuxPane):
     """The program in a GNU screen window of 80 by 25, inside a tmux pane of that size."""
 
     def __init__(self, binary):
         xharness.require("tmux", "screen")
-        self.dir = tempfile.mkdtemp(prefix="talvexor-screen-")
-        self.socket = os.path.join(self.dir, "tmux.sock")
+        super().__init__(80, 25, prefix="talvexor-screen-")
         screendir = os.path.join(self.dir, "screens")
         os.mkdir(screendir, 0o700)
         # screen's defaults but one: it ends with its terminal instead of living on detached.
@@ -60,28 +58,15 @@ class ScreenInTmux:
         with open(screenrc, "w") as f:
             f.write("autodetach off\n")
         inner = f"{program_command(binary)}; touch {shlex.quote(self.dir)}/ended; sleep 600"
-        command = (f"env SCREENDIR={shlex.quote(screendir)} SYSSCREENRC=/dev/null LANG=C.UTF-8 "
+        self.start(f"env SCREENDIR={shlex.quote(screendir)} SYSSCREENRC=/dev/null LANG=C.UTF-8 "
                    f"LC_ALL=C.UTF-8 screen -q -c {shlex.quote(screenrc)} "
                    f"sh -c {shlex.quote(inner)}")
-        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
-                  command)
-        self.tmux("set-option", "-g", "status", "off")
-
-    def tmux(self, *args):
-        result = subprocess.run(["tmux", "-u", "-S", self.socket, *args], capture_output=True,
-                                text=True, timeout=30)
-        if result.returncode != 0:
-            raise xharness.Failure(f"tmux {' '.join(args)} failed: {result.stderr}")
-        return result.stdout
-
-    def text(self):
-        return self.tmux("capture-pane", "-p", "-N", "-t", "t").split("\n")[:25]
 
     def coloured(self):
-        return backgrounds(self.tmux("capture-pane", "-e", "-p", "-N", "-t", "t"))[:25]
+        return backgrounds("\n".join(self.rows_with_attributes()))
 
     def wait_for(self, row, text):
-        return xharness.wait_until(lambda: text in self.text()[row - 1],
+        return xharness.wait_until(lambda: text in self.rows()[row - 1],
                                    f"row {row} to read {text!r}")
 
     def settle(self):
@@ -93,16 +78,6 @@ class ScreenInTmux:
             if now == last:
                 return now
             last = now
-
-    def close(self):
-        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 def default_cells(rows):
@@ -122,13 +97,13 @@ def expect_all_black(rows, what, text):
 def test_no_cell_keeps_the_default_background(binary):
     with ScreenInTmux(binary) as s:
         s.wait_for(13, "╚")
-        expect_all_black(s.settle(), "the menu", s.text())
-        s.tmux("send-keys", "-t", "t", "F1")
+        expect_all_black(s.settle(), "the menu", s.rows())
+        s.keys("F1")
         s.wait_for(17, "Enter factional coordinate value")
-        s.tmux("send-keys", "-t", "t", "-l", "32.50834")
-        s.tmux("send-keys", "-t", "t", "Enter")
+        s.type("32.50834")
+        s.keys("Enter")
         s.wait_for(20, "Converts to:")
-        expect_all_black(s.settle(), "the result screen", s.text())
+        expect_all_black(s.settle(), "the result screen", s.rows())
 
 
 def grown_part(shot, before):

@@ -10,8 +10,7 @@ The rules these helpers rely on:
   channel; without -depth it may write 16).
 - The terminal runs a shell script given on its command line; the script writes files when it
   reaches its steps, which is how a test knows where the run is.
-- tmux's `capture-pane -e -p` prints each cell's attributes as SGR sequences wherever they change,
-  the state carrying over from row to row.
+- tmux: see tests/shared/tmux_pane.py, shared with the end-to-end tests.
 A tool that is missing fails the test that needs it, naming the tool: nothing is skipped.
 """
 
@@ -26,12 +25,10 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "shared"))
+from tmux_pane import Failure, TmuxPane, wait_until  # noqa: E402,F401  (for the tests too)
 PROBE = os.path.join(HERE, "probe.py")
 FONT = "DejaVu Sans Mono"
-
-
-class Failure(Exception):
-    pass
 
 
 def expect(condition, message):
@@ -43,17 +40,6 @@ def require(*tools):
     missing = [t for t in tools if shutil.which(t) is None]
     if missing:
         raise Failure(f"missing: {', '.join(missing)} (tools/install-deps terminals installs them)")
-
-
-def wait_until(predicate, what, timeout=10.0):
-    deadline = time.time() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.time() > deadline:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(0.05)
 
 
 class Image:
