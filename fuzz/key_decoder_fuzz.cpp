@@ -1,8 +1,9 @@
 // Arbitrary terminal input into the key decoder, fed as the terminal feeds it: the bytes arrive
 // in reads of any size, each read is decoded until the decoder needs more, and now and then the
 // escape timeout passes. Every step consumes at least one byte and no more than there is, "need
-// more" comes only before the timeout, the bytes held back stay below the sequence limit, and a
-// result given on the bytes read so far is the one that the whole input gives.
+// more" comes only before the timeout or for an answer begun beyond doubt, the bytes held back
+// stay below the sequence limit (an answer's below the answer limit), and a result given on the
+// bytes read so far is the one that the whole input gives.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,8 @@
 
 namespace {
 
+using talvexor::platform::AnswerBegun;
+using talvexor::platform::AnswerBegunAt;
 using talvexor::platform::Decoded;
 using talvexor::platform::DecodeKey;
 using talvexor::platform::DecodeStatus;
@@ -41,9 +44,10 @@ size_t Drain(std::string_view all, size_t position, size_t received, bool timed_
     const std::string_view pending = all.substr(position, received - position);
     const Decoded d = DecodeKey(pending, timed_out, options);
     if (d.status == DecodeStatus::kNeedMore) {
-      Check(!timed_out);
+      const bool answer = AnswerBegunAt(pending) == AnswerBegun::kYes;
+      Check(!timed_out || answer);
       Check(d.length == 0);
-      Check(pending.size() < kMaxSequenceLength);
+      Check(pending.size() < (answer ? kMaxAnswerLength : kMaxSequenceLength));
       return position;
     }
     Check(d.length >= 1);
@@ -125,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     options.answers_expected = false;
     DrainExpecting(pending, true, options);
-    Check(pending.empty());
+    Check(pending.empty() || AnswerBegunAt(pending) == AnswerBegun::kYes);
     return 0;
   }
 
@@ -134,8 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     position = Drain(all, position, read.end, false, options);
     if (read.timeout_after) position = Drain(all, position, read.end, true, options);
   }
-  // The input has ended: whatever is held back is resolved by the timeout.
+  // The input has ended: whatever is held back is resolved by the timeout, but an answer begun
+  // beyond doubt, which waits for its end.
   position = Drain(all, position, all.size(), true, options);
-  Check(position == all.size());
+  Check(position == all.size() || AnswerBegunAt(all.substr(position)) == AnswerBegun::kYes);
   return 0;
 }

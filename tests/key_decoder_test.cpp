@@ -697,13 +697,20 @@ TEST(KeyDecoderUnknown, OverlongSequencesAreDropped) {
   // Unfinished: it waits up to the limit, then is dropped without waiting for the timeout.
   const std::string waiting = "\033[" + std::string(kMaxSequenceLength - 3, '1');
   EXPECT_EQ(DecodeKey(waiting, false, {}).status, DecodeStatus::kNeedMore);
-  for (const std::string& full : {waiting + "1", "\033[?" + std::string(kMaxSequenceLength, ' '),
+  for (const std::string& full : {waiting + "1", "\033[" + std::string(kMaxSequenceLength, '<'),
                                   "\033O" + std::string(kMaxSequenceLength - 2, '1')}) {
     SCOPED_TRACE(Hex(full.substr(0, 4)));
     d = DecodeKey(full, false, {});
     EXPECT_EQ(d.status, DecodeStatus::kIgnored);
     EXPECT_EQ(d.length, kMaxSequenceLength);
   }
+  // A sequence that has begun an answer (CSI ?) is held to the longest answer instead.
+  const std::string answer = "\033[?" + std::string(kMaxAnswerLength, ' ');
+  EXPECT_EQ(DecodeKey(answer.substr(0, kMaxSequenceLength), true, {}).status,
+            DecodeStatus::kNeedMore);
+  d = DecodeKey(answer, false, {});
+  EXPECT_EQ(d.status, DecodeStatus::kIgnored);
+  EXPECT_EQ(d.length, kMaxAnswerLength);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -799,8 +806,9 @@ TEST(KeyDecoderReplies, OtherAnswersAreDropped) {
       {"OSC 11 background", "\033]11;rgb:ffff/ffff/ffff\033\\", false, kAll},
       {"OSC 12 without a colour", "\033]12;\007", false, kAll},
       {"mode report", "\033[?12;2$y", false, kAll},
-      {"DECRQSS broken off by the timeout", "\033P1$r4", true, kAll},
-      {"OSC 12 broken off by the timeout", "\033]12;rgb:00", true, kAll},
+      {"DECRQSS broken off by a key that cannot continue it", "\033P1$r4x", true, 6},
+      {"OSC 12 broken off by a key that cannot continue it", "\033]12;rgb:00.", true, 11},
+      {"8-bit DECRQSS broken off likewise", "\2201$r4x", true, 5},
       {"DECRQSS broken off by a control byte", "\033P1$r4\r", false, 6},
       {"OSC broken off by another sequence", "\033]12;rg\033[A", false, 7},
   };
@@ -995,10 +1003,25 @@ TEST(KeyDecoderReplies, ExpectedAnswersAreHeldAcrossGapsAndNeverTyped) {
       }
     }
   }
-  // Not expected, the timeout breaks the split answer off as ever, and its rest is typing.
-  const Decoding late = DecodePieces({"\033P1$r2 ", "q"}, false);
-  EXPECT_TRUE(late.replies.empty());
-  EXPECT_EQ(late.keys, std::vector<Keystroke>{Char('q')});
+  // Not expected (late, or the window closed by the device attributes first), an answer that
+  // has begun beyond doubt is held whole all the same, in every form, and none of it is typed;
+  // whether it is taken is the window's matter. A DEL inside is passed over.
+  for (const std::vector<std::string>& pieces : std::vector<std::vector<std::string>>{
+           {"\033P1$r2 ", "q\033\\"},
+           {"\033[?64;", "1;2c"},
+           {"\033]12;rgb:1/", "2/3\007"},
+           {"\2201$r2", " q\234"},
+           {"\233?6", "4c"},
+           {"\23512;", "#abc\234"},
+           {"\033P1$\177r2 q", "\033\\"},
+           {"\033]12;rgb:1/2\177/3", "\007"},
+           {"\033\177[?6", "4c"},
+       }) {
+    SCOPED_TRACE(Hex(pieces[0]));
+    const Decoding late = DecodePieces(pieces, false);
+    EXPECT_TRUE(late.keys.empty());
+    EXPECT_EQ(late.replies.size(), 1u);
+  }
 }
 
 // A colour answer that never ends is broken off by the next answer, a control byte typed, or

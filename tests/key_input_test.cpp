@@ -89,7 +89,6 @@ Keystroke KeyOf(const std::string& bytes) {
   return DecodeKey(bytes, true, KeyDecoderOptions{}).keystroke;
 }
 
-
 class KeyInputCases : public testing::TestWithParam<InputCase> {};
 
 // The table every terminal runs: each key read by the wait for a key, without an answer window.
@@ -175,6 +174,176 @@ TEST(KeyInput, DiscardDropsTheKeysWaitingAndAnUnfinishedSequence) {
   EXPECT_EQ(input.Read(), Char('['));
   EXPECT_EQ(input.Read(), Char('A'));
   EXPECT_EQ(input.Read(), Char('z'));
+}
+
+// The answer window open from the start (a terminal asked, that may be slow to answer or never
+// answer): what the pipeline reads, by the scripted intake.
+struct WindowRun {
+  TestClock clock;
+  AnswerWindow window;
+  std::vector<ReplyKind> replies;
+  ScriptedIntake intake;
+  KeyInput input;
+  explicit WindowRun(std::vector<Arrival> script)
+      : intake(clock, std::move(script)),
+        input(intake, clock, &window, [this](const Reply& r) { replies.push_back(r.kind); }) {
+    window.Open(clock.Now());
+  }
+  int Ms() const {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock.Now().time_since_epoch())
+            .count());
+  }
+};
+
+// Keys typed slowly while an answer may begin are held only as long as they may be one: once
+// they cannot (or the window closes), they are the keys they were typed as, by their times.
+TEST(KeyInputAnswers, KeysTypedSlowlyWhileAnswersAreExpectedAreNotDropped) {
+  struct Case {
+    const char* name;
+    std::vector<Arrival> script;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"Esc [ 1 2, 100 ms apart",
+       {{100, "\x1b"}, {200, "["}, {300, "1"}, {400, "2"}},
+       {"\x1b", "[", "1", "2"}},
+      {"Esc [ alone, up to the deadline", {{100, "\x1b"}, {200, "["}}, {"\x1b", "["}},
+      {"Esc then F1 in one piece", {{100, "\x1b"}, {200, "\x1bOP"}}, {"\x1b", "\x1bOP"}},
+      {"an F-key's sequence in pieces within the timeout",
+       {{100, "\x1b["}, {110, "1"}, {120, "2~"}},
+       {"\x1b[12~"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowRun run(c.script);
+    std::vector<Keystroke> keys;
+    std::vector<Keystroke> expected;
+    for (const std::string& bytes : c.keys) expected.push_back(KeyOf(bytes));
+    try {
+      for (size_t i = 0; i < c.keys.size(); ++i) keys.push_back(run.input.Read().value_or(kUp));
+    } catch (const std::string& failure) {
+      ADD_FAILURE() << failure;
+    }
+    EXPECT_EQ(keys, expected);
+    EXPECT_TRUE(run.replies.empty());
+  }
+}
+
+// An answer that has begun beyond doubt is held whole whenever it comes, however long its
+// pieces take, in the 7-bit and 8-bit forms and with a DEL anywhere: never typed. Within the
+// window it is taken; after it, dropped.
+TEST(KeyInputAnswers, BegunAnswersAreNeverTypedHoweverLate) {
+  struct Case {
+    const char* name;
+    std::vector<Arrival> script;  // "5" typed at the end of each
+    std::vector<ReplyKind> replies;
+  };
+  const Case cases[] = {
+      {"the device attributes straddling the deadline",
+       {{1990, "\x1b[?64;1;2;6"}, {2050, ";9;15c"}},
+       {}},
+      {"after the deadline, 100 ms between pieces",
+       {{2500, "\x1b[?6"}, {2600, "4;1"}, {2700, ";2c"}},
+       {}},
+      {"the style and colour after the device attributes",
+       {{100, "\x1b[?64c"},
+        {200, "\x1bP1$r"},
+        {400, "2 q\x1b\\"},
+        {500, "\x1b]12;rgb:1"},
+        {700, "/2/3\x07"}},
+       {ReplyKind::kDeviceAttributes}},
+      {"8-bit forms, late",
+       {{2500, "\2201$"}, {2600, "r2 q\234"}, {2700, "\233?6"}, {2800, "c"}},
+       {}},
+      {"a DEL inside the style, in time",
+       {{100, "\x1bP1$r\1772"}, {150, " q\x1b\\\x1b[?6c"}},
+       {ReplyKind::kCursorStyle, ReplyKind::kDeviceAttributes}},
+      {"a DEL between ESC and [, in time",
+       {{100, "\x1b\177[?64;1c"}},
+       {ReplyKind::kDeviceAttributes}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Arrival> script = c.script;
+    script.push_back({script.back().at_ms + 100, "5"});
+    WindowRun run(script);
+    EXPECT_EQ(run.input.Read(), Char('5')) << "only the typed key";
+    EXPECT_EQ(run.replies, c.replies);
+  }
+}
+
+// The window stays open for the device attributes a while after another answer came, so that a
+// slow link's late DA answer is taken, not left; with nothing come back it closes at the
+// deadline; a terminal that answered has its window closed at once.
+TEST(KeyInputAnswers, TheEndWaitsForTheAnswersStillDue) {
+  struct Case {
+    const char* name;
+    std::vector<Arrival> script;
+    int end_at_ms;  // when the end's wait for the answers returns (a wait for the window's end
+                    // ends a millisecond past it)
+    std::vector<ReplyKind> replies;
+  };
+  const Case cases[] = {
+      {"nothing comes back", {}, 2001, {}},
+      {"every answer at once",
+       {{30, "\x1bP1$r2 q\x1b\\\x1b[?64c"}},
+       30,
+       {ReplyKind::kCursorStyle, ReplyKind::kDeviceAttributes}},
+      {"the style in time, the device attributes at 4 s",
+       {{1500, "\x1bP1$r2 q\x1b\\"}, {4000, "\x1b[?64c"}},
+       4000,
+       {ReplyKind::kCursorStyle, ReplyKind::kDeviceAttributes}},
+      {"the style in time, no device attributes ever",
+       {{1500, "\x1bP1$r2 q\x1b\\"}},
+       1501 + static_cast<int>(AnswerWindow::kAfterAnAnswer.count()),
+       {ReplyKind::kCursorStyle}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowRun run(c.script);
+    run.input.AwaitAnswers();
+    EXPECT_EQ(run.Ms(), c.end_at_ms);
+    EXPECT_EQ(run.replies, c.replies);
+  }
+}
+
+// The discard drops every key typed, also while answers are expected: a lone ESC, ESC [, keys;
+// only an answer's begun start stays, and its rest is taken.
+TEST(KeyInputAnswers, TheDiscardKeepsOnlyAnAnswersStart) {
+  for (const char* const typed : {"\x1b", "\x1b[", "ab\x1b", "\x1bO"}) {
+    SCOPED_TRACE(typed);
+    WindowRun run({{100, typed}, {200, "\x1b[?64c"}, {300, "5"}});
+    run.clock.Advance(100);
+    run.input.Discard();
+    EXPECT_EQ(run.input.Read(), Char('5'));
+    EXPECT_EQ(run.replies, std::vector<ReplyKind>{ReplyKind::kDeviceAttributes});
+  }
+  WindowRun begun({{100, "\x1bP1$"}, {200, "r2 q\x1b\\5"}});
+  begun.clock.Advance(100);
+  begun.input.Discard();
+  EXPECT_EQ(begun.input.Read(), Char('5'));
+  EXPECT_EQ(begun.replies, std::vector<ReplyKind>{ReplyKind::kCursorStyle});
+  EXPECT_EQ(begun.intake.drops, 0) << "nothing unread dropped while answers may be among it";
+}
+
+// What was typed and not taken, in the order typed, for the end to give back: the keys after
+// the last one taken, and those typed at the terminal while standard input is redirected; an
+// answer's start is not among them.
+TEST(KeyInputAnswers, WhatWasTypedAndNotTakenIsKeptForTheShell) {
+  TestClock clock;
+  ScriptedIntake intake(clock, {{0, "xls\r"}});
+  KeyInput input(intake, clock);
+  EXPECT_EQ(input.Read(), Char('x'));
+  EXPECT_EQ(input.Untaken(), "ls\r");
+
+  WindowRun redirected({{100, "ab\x1bP1$r2 q\x1b\\c"}, {200, "\x1b[?6"}});
+  redirected.clock.Advance(100);
+  redirected.input.TakeAnswersOnly();
+  redirected.clock.Advance(100);
+  redirected.input.TakeAnswersOnly();
+  EXPECT_EQ(redirected.input.Untaken(), "abc");
+  EXPECT_EQ(redirected.replies, std::vector<ReplyKind>{ReplyKind::kCursorStyle});
 }
 
 // Each step at its time since the start: bytes arrived (none: the terminal's wait ran out),
@@ -272,10 +441,10 @@ TEST(KeyInput, AnswersHeldWhileExpectedAndTakenOnlyThen) {
        {ReplyKind::kDeviceAttributes},
        {kEscape}},
       {"an answer after the deadline", {{2000, "\033P1$r2 q\033\\"}}, {}, {}},
-      {"an answer cut by the deadline",
-       {{1900, "\033P1$r2 "}, {2100, "q7"}},
+      {"an answer that straddles the deadline: none of it typed, not taken",
+       {{1900, "\033P1$r2 "}, {2100, "q7"}, {2125, ""}},
        {},
-       {Char('q'), Char('7')}},
+       {Char('7')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

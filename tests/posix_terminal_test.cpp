@@ -91,6 +91,31 @@ class PseudoTerminal {
     }
     return shown;
   }
+  /// What waits in the terminal's input for its next reader (the shell after the program).
+  std::string Unread() const {
+    std::string unread;
+    char buffer[256];
+    // Read as it is, a line not yet ended included.
+    const termios mode = Mode();
+    termios whole = mode;
+    whole.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    whole.c_cc[VMIN] = 0;
+    whole.c_cc[VTIME] = 0;
+    tcsetattr(slave_, TCSANOW, &whole);
+    for (;;) {
+      const ssize_t n = read(slave_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      unread.append(buffer, static_cast<size_t>(n));
+    }
+    tcsetattr(slave_, TCSANOW, &mode);
+    return unread;
+  }
+  /// Whether this system lets a process put bytes into its terminal's input (TIOCSTI).
+  bool CanGiveInputBack() const {
+    const char c = '\n';
+    if (ioctl(slave_, TIOCSTI, &c) != 0) return false;
+    return Unread() == "\n";
+  }
   /// The emulator goes away: the slave side then reads as EIO and polls as hung up.
   void CloseMaster() {
     if (master_ >= 0) close(master_);
@@ -340,6 +365,36 @@ TEST(PosixTerminalPty, RestoreShowsTheScreenAndGivesTheTerminalBack) {
   EXPECT_EQ(f.pty.Shown(), "");
 }
 
+// The keys typed after the last one taken are the shell's: at the end they go back to the
+// terminal's input, in the order typed (the closing key and a command typed in one write);
+// with standard input redirected, so do the keys typed at the terminal meanwhile.
+TEST(PosixTerminalPty, KeysTypedAfterTheLastOneTakenAreLeftForTheShell) {
+  {
+    PtyFixture f;
+    ASSERT_TRUE(f.pty.ok());
+    if (!f.pty.CanGiveInputBack()) GTEST_SKIP() << "TIOCSTI not allowed here";
+    f.pty.Type("xls\r");
+    EXPECT_EQ(f.terminal.ReadKeystroke(), (Keystroke{'x', 0}));
+    TextScreen screen(100, 30);
+    f.terminal.Restore(screen);
+    usleep(20000);
+    EXPECT_EQ(f.pty.Unread(), "ls\n") << "as typed, in the modes given back";
+  }
+  Pipe input;
+  PtyFixture f(input.fds[0], -1, "xterm");
+  ASSERT_TRUE(f.pty.ok());
+  f.pty.Type("ab\x1bP1$r3 q\x1b\\");
+  ASSERT_EQ(write(input.fds[1], "z", 1), 1);
+  EXPECT_EQ(f.terminal.ReadInputByte(), 'z');
+  f.pty.Type("c\x1b[?64c");
+  input.CloseWriter();
+  EXPECT_EQ(f.terminal.ReadInputByte(), std::nullopt);
+  TextScreen screen(100, 30);
+  f.terminal.Restore(screen);
+  usleep(20000);
+  EXPECT_EQ(f.pty.Unread(), "abc");
+}
+
 // A terminal that is asked for its cursor (TERM=xterm): its answers are held whole while they
 // are expected, however long the gaps between their pieces, and never typed; once the device
 // attributes are in, or the deadline has passed, bytes are keys again and an answer typed by
@@ -388,8 +443,8 @@ TEST(PosixTerminalPty, DeviceAttributesWithADelInside) {
   unsetenv("VTE_VERSION");
 }
 
-// No device attributes ever come: the deadline ends the wait for them, and then the piece of
-// an answer that was held is dropped and what follows it is typing.
+// No device attributes ever come: the deadline ends the wait for them; the piece of an answer
+// that was held is dropped once a key that cannot continue it comes, and that key is typing.
 TEST(PosixTerminalPty, AnswersExpectedUntilTheDeadline) {
   PtyFixture f(-1, -1, "xterm");
   ASSERT_TRUE(f.pty.ok());
@@ -398,9 +453,11 @@ TEST(PosixTerminalPty, AnswersExpectedUntilTheDeadline) {
   f.Advance(static_cast<int>(AnswerWindow::kDeadline.count()) - 1);
   EXPECT_FALSE(f.terminal.KeystrokeWaiting());
   f.Advance(1);
-  f.pty.Type("7");
+  f.pty.Type("x");
+  EXPECT_FALSE(f.terminal.KeystrokeWaiting()) << "within the escape timeout it may be the answer's";
+  f.Advance(kEscapeTimeoutMs);
   ASSERT_TRUE(f.terminal.KeystrokeWaiting());
-  EXPECT_EQ(f.terminal.ReadKeystroke(), (Keystroke{'7', 0}));
+  EXPECT_EQ(f.terminal.ReadKeystroke(), (Keystroke{'x', 0}));
 }
 
 // Standard input redirected: the terminal is still read for its answers while they are

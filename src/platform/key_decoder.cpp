@@ -5,44 +5,18 @@
 #include <optional>
 
 #include "platform/cp437.h"
+#include "platform/terminal_answers.h"
 
 namespace talvexor::platform {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
-// The 8-bit forms of DCS, OSC and ST (ESC P, ESC ], ESC \).
+constexpr uint8_t kDelByte = 0x7F;
+// The 8-bit forms of CSI, SS3, DCS and OSC.
+constexpr uint8_t kCsi = 0x9B;
+constexpr uint8_t kSs3 = 0x8F;
 constexpr uint8_t kDcs = 0x90;
 constexpr uint8_t kOsc = 0x9D;
-constexpr uint8_t kSt = 0x9C;
-// The highest cursor style that DECSCUSR sets (0 the terminal's default, 1 to 6 the shapes).
-constexpr int kMaxCursorStyle = 6;
-
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// A colour in the X forms that terminals answer in: rgb:R/G/B with 1 to 4 hex digits a
-// channel, or # and 3, 6, 9 or 12 hex digits.
-bool WellFormedColour(std::string_view colour) {
-  if (colour.substr(0, 1) == "#") {
-    const std::string_view digits = colour.substr(1);
-    return !digits.empty() && digits.size() <= 12 && digits.size() % 3 == 0 &&
-           std::all_of(digits.begin(), digits.end(), IsHexDigit);
-  }
-  if (colour.substr(0, 4) != "rgb:") return false;
-  std::string_view rest = colour.substr(4);
-  for (int channel = 0; channel < 3; ++channel) {
-    const size_t slash = rest.find('/');
-    const std::string_view digits = rest.substr(0, slash);
-    if (digits.empty() || digits.size() > 4 ||
-        !std::all_of(digits.begin(), digits.end(), IsHexDigit)) {
-      return false;
-    }
-    if ((slash == std::string_view::npos) != (channel == 2)) return false;
-    if (slash != std::string_view::npos) rest.remove_prefix(slash + 1);
-  }
-  return true;
-}
 
 constexpr Keystroke kEnter{0x0D, scan::kEnter};
 constexpr Keystroke kEscape{0x1B, scan::kEsc};
@@ -331,16 +305,6 @@ Decoded DecodeCharacter(std::string_view s, bool timed_out, const KeyDecoderOpti
   return byte ? Key(Keystroke{*byte, 0}, u.length) : Ignored(u.length);
 }
 
-bool IsParameterByte(uint8_t b) {
-  return b >= 0x30 && b <= 0x3F;
-}
-bool IsIntermediateByte(uint8_t b) {
-  return b >= 0x20 && b <= 0x2F;
-}
-bool IsFinalByte(uint8_t b) {
-  return b >= 0x40 && b <= 0x7E;
-}
-
 // The numbers of a parameter string of digits and semicolons; an empty number is 0.
 struct Parameters {
   std::array<int, 4> values{};
@@ -550,38 +514,51 @@ std::optional<Keystroke> Ss3Keystroke(std::string_view parameters, uint8_t final
   return key ? KeystrokeOf(*key, m) : std::nullopt;
 }
 
-// A control sequence whose body (after ESC [ or the 8-bit CSI) starts at `start`. `lone` is
-// what the introducer stands for when no sequence follows it: at the timeout, or before a byte
-// that cannot start one.
-Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, Decoded lone, uint8_t erase,
-                  bool expected = false) {
-  const size_t size = s.size();
-  if (start == size) return timed_out ? lone : NeedMore();
-  const auto first = static_cast<uint8_t>(s[start]);
-  // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
-  if (first == '[') {
-    if (start + 1 == size) return timed_out ? Ignored(size) : NeedMore();
-    const auto f = static_cast<uint8_t>(s[start + 1]);
-    if (f >= 'A' && f <= 'E')
-      return KeyOrIgnored(KeystrokeOf(FunctionKey(f - 'A' + 1), {}), start + 2);
-    if (IsFinalByte(f)) return Ignored(start + 2);
-    return Ignored(start + 1);
+// The Linux console's F1 to F5, ESC [ [ A to ESC [ [ E, whose body (after ESC [ [) starts at
+// `start`.
+Decoded DecodeLinuxFunctionKey(std::string_view s, size_t start, bool timed_out) {
+  if (start == s.size()) return timed_out ? Ignored(s.size()) : NeedMore();
+  const auto f = static_cast<uint8_t>(s[start]);
+  if (f >= 'A' && f <= 'E') {
+    return KeyOrIgnored(KeystrokeOf(FunctionKey(f - 'A' + 1), {}), start + 1);
   }
-  // A mouse report in the oldest form: CSI M and three raw bytes.
-  if (first == 'M') {
-    if (size < start + 4) return timed_out ? Ignored(size) : NeedMore();
-    return Ignored(start + 4);
-  }
-  // A sequence is decided by its first kMaxSequenceLength bytes, whatever follows them (while
-  // answers are expected, kMaxAnswerLength).
-  const size_t limit = expected ? kMaxAnswerLength : kMaxSequenceLength;
-  const size_t end = std::min(size, limit);
+  if (IsFinalByte(f)) return Ignored(start + 1);
+  return Ignored(start);
+}
+
+// Where a control sequence's parameters end, from `start`, within the first `end` bytes; an
+// answer's DELs are passed over.
+size_t ParametersEnd(std::string_view s, size_t start, size_t end, bool answer) {
   size_t i = start;
-  // While answers are expected, a DEL that the line inserted is passed over.
-  while (i < end && (IsParameterByte(static_cast<uint8_t>(s[i])) || (expected && s[i] == 0x7F))) {
+  while (i < end && (IsParameterByte(static_cast<uint8_t>(s[i])) || (answer && s[i] == '\x7f'))) {
     ++i;
   }
-  const size_t parameters_end = i;
+  return i;
+}
+
+// A control sequence whose body (after ESC [ or the 8-bit CSI) starts at `start`. `lone` is
+// what the introducer stands for when no sequence follows it: at the timeout, or before a byte
+// that cannot start one. An answer (answers expected, or a body that begins with '?') waits for
+// its end across gaps, up to kMaxAnswerLength bytes, DELs passed over.
+Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, Decoded lone, uint8_t erase,
+                  bool answers_expected) {
+  const size_t size = s.size();
+  const bool answer = answers_expected || AnswerBegunAt(s) == AnswerBegun::kYes;
+  const bool cut = timed_out && !answer;
+  if (start == size) return cut ? lone : NeedMore();
+  const auto first = static_cast<uint8_t>(s[start]);
+  if (first == '[') return DecodeLinuxFunctionKey(s, start + 1, cut);
+  // A mouse report in the oldest form: CSI M and three raw bytes.
+  if (first == 'M') {
+    if (size < start + 4) return cut ? Ignored(size) : NeedMore();
+    return Ignored(start + 4);
+  }
+  // A sequence is decided by its first kMaxSequenceLength bytes, whatever follows them (an
+  // answer by its first kMaxAnswerLength).
+  const size_t limit = answer ? kMaxAnswerLength : kMaxSequenceLength;
+  const size_t end = std::min(size, limit);
+  const size_t parameters_end = ParametersEnd(s, start, end, answer);
+  size_t i = parameters_end;
   const std::string_view parameters = s.substr(start, parameters_end - start);
   const Parameters p = ParseParameters(parameters);
   // rxvt ends its Shift forms with '$' after a single key number; elsewhere '$' is an
@@ -592,7 +569,7 @@ Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, Decoded lone
   }
   if (i == end) {
     // No final byte within the limit: the sequence is overlong, and its first part is dropped.
-    if (end == limit || timed_out) return Ignored(end);
+    if (end == limit || cut) return Ignored(end);
     return NeedMore();
   }
   const auto final_byte = static_cast<uint8_t>(s[i]);
@@ -602,7 +579,7 @@ Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, Decoded lone
     return Ignored(i);
   }
   // The Primary DA answer: the sentinel after the program's other queries.
-  if (final_byte == 'c' && !parameters.empty() && parameters[0] == '?' && i == parameters_end) {
+  if (IsDeviceAttributesAnswer(parameters, i > parameters_end, final_byte)) {
     return ReplyOf({ReplyKind::kDeviceAttributes, -1, {}, parameters}, i + 1);
   }
   return KeyOrIgnored(CsiKeystroke(parameters, i > parameters_end, final_byte, erase), i + 1);
@@ -627,191 +604,75 @@ Decoded DecodeSs3(std::string_view s, size_t start, bool timed_out, Decoded lone
   return KeyOrIgnored(Ss3Keystroke(s.substr(start, i - start), final_byte), i + 1);
 }
 
-// The answer in a complete DCS string (without ESC P and ST): DECRQSS, "Ps $ r" and the
-// setting, of which only the cursor style is asked for. Empty for any other string.
-std::optional<Reply> DeviceControlReply(std::string_view body) {
-  if (body.size() < 3 || body[0] < '0' || body[0] > '1' || body.substr(1, 2) != "$r") {
-    return std::nullopt;
-  }
-  const std::string_view setting = body.substr(3);
-  // An empty setting is the terminal's "not valid".
-  if (setting.empty()) return Reply{ReplyKind::kCursorStyle, -1, {}};
-  if (setting.size() < 2 || setting.substr(setting.size() - 2) != " q") return std::nullopt;
-  const std::string_view digits = setting.substr(0, setting.size() - 2);
-  if (digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  int style = 0;  // no number is the default style, 0
-  for (char c : digits) style = style * 10 + (c - '0');
-  // Only a style that DECSCUSR sets is ever given back.
-  if (style > kMaxCursorStyle) return std::nullopt;
-  return Reply{ReplyKind::kCursorStyle, style, {}};
-}
-
-// The answer in a complete OSC string (without ESC ] and its end): the cursor colour, when it
-// is a colour written back to the terminal can only set.
-std::optional<Reply> OperatingSystemReply(std::string_view body) {
-  if (body.substr(0, 3) != "12;") return std::nullopt;
-  const std::string_view colour = body.substr(3);
-  if (!WellFormedColour(colour)) return std::nullopt;
-  return Reply{ReplyKind::kCursorColour, -1, colour};
-}
-
-// The length of the start of a DCS or OSC body that marks an answer beyond doubt ("1$",
-// "12;"), which nobody types after Escape; 0 when the body does not start so.
-size_t AnswerStart(std::string_view body, bool osc) {
-  if (!osc) return body.size() >= 2 && body[1] == '$' ? 2 : 0;
-  const size_t digits = body.find_first_not_of("0123456789");
-  return digits != std::string_view::npos && digits > 0 && body[digits] == ';' ? digits + 1 : 0;
-}
-
-// The end of the setting in a DECRQSS answer's body ("1$r" and a control's parameters,
-// intermediates and final byte): where a key typed after it begins. The whole body when its
-// final byte has not come.
-size_t SettingEnd(std::string_view body) {
-  size_t i = 3;
-  while (i < body.size() && (IsParameterByte(static_cast<uint8_t>(body[i])))) ++i;
-  while (i < body.size() && IsIntermediateByte(static_cast<uint8_t>(body[i]))) ++i;
-  if (i < body.size() && IsFinalByte(static_cast<uint8_t>(body[i]))) return i + 1;
-  return body.size();
-}
-
-// How far `colour` goes in one of the forms that WellFormedColour takes, whole or begun: the
-// place of the first byte that cannot continue the form, or its whole length. A DEL (which a
-// line may insert) is passed over.
-size_t ColourFormEnd(std::string_view colour) {
-  constexpr std::string_view kRgb = "rgb:";
-  constexpr size_t kMaxHexDigits = 12;  // after #
-  constexpr int kMaxChannelDigits = 4;  // in each channel of rgb:
-  size_t taken = 0;                     // the bytes of the form so far, DELs not counted
-  bool hash = false;
-  int channel = 0;
-  int digits = 0;  // in the channel
-  for (size_t i = 0; i < colour.size(); ++i) {
-    const char c = colour[i];
-    if (c == 0x7F) continue;
-    bool fits = false;
-    if (taken == 0) {
-      hash = c == '#';
-      fits = hash || c == kRgb[0];
-    } else if (hash) {
-      fits = IsHexDigit(c) && taken <= kMaxHexDigits;
-    } else if (taken < kRgb.size()) {
-      fits = c == kRgb[taken];
-    } else if (c == '/') {
-      fits = digits > 0 && channel < 2;
-      ++channel;
-      digits = 0;
-    } else {
-      fits = IsHexDigit(c) && digits < kMaxChannelDigits;
-      ++digits;
-    }
-    if (!fits) return i;
-    ++taken;
-  }
-  return colour.size();
-}
-
-// The end of what an OSC answer broken off can have held: of a colour answer ("12;" and a
-// colour) as far as the colour's form goes, where a key typed after it begins; of any other
-// string the whole body.
-size_t OscAnswerEnd(std::string_view body) {
-  constexpr std::string_view kColourAnswer = "12;";
-  if (body.substr(0, kColourAnswer.size()) != kColourAnswer) return body.size();
-  return kColourAnswer.size() + ColourFormEnd(body.substr(kColourAnswer.size()));
-}
-
-// Where a string whose body starts at `start` ends within the first `end` bytes: at its
-// terminator (`length` the bytes up to and with it), or where a byte that cannot be in an
-// answer breaks it off; or not yet.
-struct StringEnd {
-  enum How { kTerminated, kBroken, kOpen } how;
-  size_t at;
-  size_t length;
-};
-StringEnd FindStringEnd(std::string_view s, size_t start, size_t end, bool osc, bool expected) {
-  for (size_t i = start; i < end; ++i) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    if (osc && b == 0x07) return {StringEnd::kTerminated, i, i + 1};
-    if (b == kEsc) {
-      if (i + 1 == end) break;
-      if (s[i + 1] != '\\') return {StringEnd::kBroken, i, 0};
-      return {StringEnd::kTerminated, i, i + 2};
-    }
-    if (expected && b == kSt) return {StringEnd::kTerminated, i, i + 1};
-    if (expected && b == 0x7F) continue;
-    if (b < 0x20 || b > 0x7E) return {StringEnd::kBroken, i, 0};
-  }
-  return {StringEnd::kOpen, end, 0};
-}
-
-// A string sequence, DCS or OSC, whose body starts at `start` (after ESC P or ESC ], or the
-// 8-bit DCS or OSC) and ends with ST (ESC \, or the 8-bit ST while answers are expected) or,
-// for OSC, BEL. Answers start with a digit and hold printable ASCII only; anything else after
-// the introducer is `lone` (Escape) and the keys typed after it. A string that is an answer
-// beyond doubt but is broken off by a byte that cannot be in it is dropped as far as it came,
-// and that byte is read anew.
-//
-// While answers are expected, a string is held across gaps until its end, however long the
-// link takes, and may be up to kMaxAnswerLength bytes long (DEL, which a line may insert, is
-// passed over); an answer longer than that is dropped as it comes, its introducer and start
-// kept (Decoded::kept) so that its rest is dropped too. Otherwise the timeout breaks it off
-// and the whole sequence lies within kMaxSequenceLength bytes.
-Decoded DecodeString(std::string_view s, size_t start, bool osc, bool timed_out, bool expected,
-                     Decoded lone) {
-  const size_t limit = expected ? kMaxAnswerLength : kMaxSequenceLength;
-  const bool cut_by_timeout = timed_out && !expected;
-  const size_t end = std::min(s.size(), limit);
-  if (s.size() == start) return cut_by_timeout ? lone : NeedMore();
-  if (s[start] < '0' || s[start] > '9') return lone;
-  // An answer broken off is dropped as far as it came; of a DECRQSS answer only as far as its
-  // setting goes, of a colour answer as far as the colour's form goes, so that a key typed
-  // after an answer without its end is kept (a key that could continue the colour, a hex
-  // digit within its form, cannot be told from it and goes with it).
-  const auto broken_off = [&](size_t at) {
-    const std::string_view body = s.substr(start, at - start);
-    if (AnswerStart(body, osc) == 0) return lone;
-    return Ignored(start + (osc ? OscAnswerEnd(body) : SettingEnd(body)));
-  };
-  const StringEnd found = FindStringEnd(s, start, end, osc, expected);
-  if (found.how == StringEnd::kBroken) return broken_off(found.at);
-  if (found.how == StringEnd::kTerminated) {
-    const std::string_view body = s.substr(start, found.at - start);
-    const auto reply = osc ? OperatingSystemReply(body) : DeviceControlReply(body);
-    return reply ? ReplyOf(*reply, found.length) : Ignored(found.length);
-  }
-  if (end == limit) {
-    const size_t answer_start = AnswerStart(s.substr(start, end - start), osc);
-    if (expected && answer_start != 0) {
-      Decoded dropped = Ignored(end);
-      dropped.kept = start + answer_start;
+// A string sequence, DCS or OSC, whose body starts at `start`: an answer of the terminal, or
+// `lone` (the introducer alone) and the keys typed after it.
+Decoded DecodeString(std::string_view s, size_t start, bool osc, bool timed_out,
+                     bool answers_expected, Decoded lone) {
+  const AnswerString a =
+      DecodeAnswerString(s, start, osc, timed_out, answers_expected, kMaxSequenceLength);
+  switch (a.status) {
+    case AnswerString::kReply:
+      return ReplyOf(a.reply, a.length);
+    case AnswerString::kDropped: {
+      Decoded dropped = Ignored(a.length);
+      dropped.kept = a.kept;
       return dropped;
     }
-    return broken_off(end);
+    case AnswerString::kNeedMore:
+      return NeedMore();
+    case AnswerString::kNotAnswer:
+      break;
   }
-  if (cut_by_timeout) return broken_off(end);
-  return NeedMore();
+  return lone;
 }
 
 // Input that starts with ESC.
 Decoded DecodeEscape(std::string_view s, bool timed_out, const KeyDecoderOptions& options) {
   // While answers are expected, an ESC may be the first byte of one that the link split.
-  const bool hold = options.answers_expected;
-  if (s.size() == 1) return timed_out && !hold ? kEscapeAlone : NeedMore();
+  const bool answers_expected = options.answers_expected;
+  // A DEL that a line put between the ESC and an answer's introducer is passed over.
+  size_t at = 1;
+  while (at < s.size() && static_cast<uint8_t>(s[at]) == kDelByte) ++at;
+  if (at > 1) {
+    const AnswerBegun begun = AnswerBegunAt(s);
+    if (begun == AnswerBegun::kNo) return kEscapeAlone;
+    if (begun == AnswerBegun::kMaybe && at == s.size()) {
+      return timed_out && !answers_expected ? kEscapeAlone : NeedMore();
+    }
+  }
+  if (at == s.size()) return timed_out && !answers_expected ? kEscapeAlone : NeedMore();
   const uint8_t erase = EraseOf(options);
-  switch (s[1]) {
+  switch (s[at]) {
     case '[':
-      return DecodeCsi(s, 2, timed_out && !hold, kEscapeAlone, erase, hold);
+      return DecodeCsi(s, at + 1, timed_out, kEscapeAlone, erase, answers_expected);
     case 'O':
       return DecodeSs3(s, 2, timed_out, kEscapeAlone);
     case 'P':
-      return DecodeString(s, 2, false, timed_out, hold, kEscapeAlone);
+      return DecodeString(s, at + 1, false, timed_out, answers_expected, kEscapeAlone);
     case ']':
-      return DecodeString(s, 2, true, timed_out, hold, kEscapeAlone);
+      return DecodeString(s, at + 1, true, timed_out, answers_expected, kEscapeAlone);
     default:
       // ESC before a key (Alt with it, or Escape typed just before it): Escape, then the key.
       return kEscapeAlone;
   }
+}
+
+// Input that starts with an 8-bit introducer (CSI, DCS, OSC): in UTF-8 no character starts
+// so, where input is not UTF-8 they are C1 controls, never typed. While answers are expected
+// they start one; otherwise they are an answer's start only once it has begun beyond doubt
+// (a late answer, dropped whole), and else a byte dropped on its own, but where the input is
+// not UTF-8 CSI starts the keys' sequences as ESC [ does.
+Decoded DecodeIntroducer(std::string_view s, bool timed_out, const KeyDecoderOptions& options) {
+  const auto b0 = static_cast<uint8_t>(s[0]);
+  const bool answers_expected = options.answers_expected;
+  const bool keys = b0 == kCsi && !options.utf8;
+  if (!answers_expected && !keys) {
+    const AnswerBegun begun = AnswerBegunAt(s);
+    if (begun == AnswerBegun::kNo) return Ignored(1);
+    if (begun == AnswerBegun::kMaybe) return timed_out ? Ignored(1) : NeedMore();
+  }
+  if (b0 == kCsi) return DecodeCsi(s, 1, timed_out, Ignored(1), EraseOf(options), answers_expected);
+  return DecodeString(s, 1, b0 == kOsc, timed_out, answers_expected, Ignored(1));
 }
 
 }  // namespace
@@ -820,16 +681,8 @@ Decoded DecodeKey(std::string_view input, bool timed_out, const KeyDecoderOption
   if (input.empty()) return NeedMore();
   const auto b0 = static_cast<uint8_t>(input[0]);
   if (b0 == kEsc) return DecodeEscape(input, timed_out, options);
-  // The 8-bit introducers are C1 controls, never typed characters, where input is not UTF-8;
-  // in UTF-8 they cannot start a character, and while answers are expected they start one.
-  const bool expected = options.answers_expected;
-  if ((!options.utf8 || expected) && b0 == 0x9B) {
-    return DecodeCsi(input, 1, timed_out && !expected, Ignored(1), EraseOf(options), expected);
-  }
-  if (expected && (b0 == kDcs || b0 == kOsc)) {
-    return DecodeString(input, 1, b0 == kOsc, timed_out, true, Ignored(1));
-  }
-  if (!options.utf8 && b0 == 0x8F) return DecodeSs3(input, 1, timed_out, Ignored(1));
+  if (b0 == kCsi || b0 == kDcs || b0 == kOsc) return DecodeIntroducer(input, timed_out, options);
+  if (!options.utf8 && b0 == kSs3) return DecodeSs3(input, 1, timed_out, Ignored(1));
   return DecodeCharacter(input, timed_out, options);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/keystroke.h"
+#include "platform/terminal_answers.h"
 
 namespace talvexor::platform {
 
@@ -19,15 +20,14 @@ inline constexpr int kEscapeTimeoutMs = 25;
 /// that many are dropped (kIgnored) without waiting for the rest.
 inline constexpr size_t kMaxSequenceLength = 64;
 
-/// The longest answer taken while answers are expected; a longer string is dropped as it comes.
-inline constexpr size_t kMaxAnswerLength = 1024;
-
 struct KeyDecoderOptions {
   uint8_t erase = 0x7F;  // the terminal's erase character (termios VERASE): it is Backspace
   bool utf8 = true;      // typed characters arrive as UTF-8; otherwise as ISO 8859-1 bytes
-  /// The terminal's answers to the start-up queries may still come: an answer that has begun
+  /// The terminal's answers to the start-up queries may still come: a string that may be one
   /// (DCS, OSC, CSI, and their 8-bit forms) is held until it ends, however long the gaps in
-  /// it, and is never typed; a lone ESC waits too, as it may begin one.
+  /// it, and is never typed; a lone ESC waits too, as it may begin one. Whether or not they
+  /// are expected, an answer that has begun beyond doubt (AnswerBegunAt) is held until its end
+  /// or kMaxAnswerLength, DELs passed over, and never typed.
   bool answers_expected = false;
 };
 
@@ -36,25 +36,6 @@ enum class DecodeStatus {
   kIgnored,    // bytes that give no keystroke were consumed
   kNeedMore,   // the bytes are the start of a longer sequence: wait for more
   kReply,      // an answer of the terminal to one of the program's queries was consumed
-};
-
-/// The answers that the terminal layer asks for at start.
-enum class ReplyKind {
-  kNone,
-  kDeviceAttributes,  // the Primary DA answer (CSI ? ... c): every answer asked before it is in
-  kCursorStyle,       // DECRQSS of DECSCUSR (DCS Ps $ r Pn SP q ST)
-  kCursorColour,      // OSC 12 ; colour (BEL or ST)
-};
-
-struct Reply {
-  ReplyKind kind = ReplyKind::kNone;
-  /// kCursorStyle: the DECSCUSR parameter in force; -1 when the terminal called the request
-  /// invalid.
-  int cursor_style = -1;
-  /// kCursorColour: the colour as the terminal names it (a view into the decoded input).
-  std::string_view colour;
-  /// kDeviceAttributes: the answer's parameters, "?64;1;2" (a view into the decoded input).
-  std::string_view attributes = {};
 };
 
 struct Decoded {

@@ -101,14 +101,20 @@ class KeyInput {
   /// Waits once, until a keystroke may be waiting (the intake's Wait, for as long as the bytes
   /// held allow), and takes what came.
   void Await();
-  /// Drops every keystroke waiting and every byte that may still become one; while answers are
-  /// expected, the bytes that may be an answer stay.
+  /// Drops every keystroke waiting and every byte that may still become one (also while
+  /// answers are expected: only the bytes that have begun an answer beyond doubt stay), so
+  /// that what follows waits for a key typed after it.
   void Discard();
   /// While answers are expected: waits for them until the answer window closes or the
   /// keyboard goes. The keys that come meanwhile wait to be taken.
   void AwaitAnswers();
-  /// Takes what has arrived for the answers in it only: the keys among it are dropped.
+  /// Takes what has arrived for the answers in it only: the keys among it are not the
+  /// program's (standard input is), and are kept for Untaken.
   void TakeAnswersOnly();
+  /// The bytes of what was typed and not taken: the keys set aside by TakeAnswersOnly, the
+  /// keystrokes waiting, the bytes not yet decoded (unless they have begun an answer), in the
+  /// order they came; for the end to give back to the terminal's input, for the shell.
+  std::string Untaken() const;
 
   // The parts of the above, for the terminals' own loops and the tests.
   /// Turns the bytes arrived so far into keystrokes and answers, resolving a lone ESC once it
@@ -122,7 +128,26 @@ class KeyInput {
 
  private:
   enum class Resolve { kByTime, kNow };
+  /// A keystroke decoded and not yet taken, with the bytes it came as (none when the intake
+  /// handed in the keystroke itself).
+  struct Waiting {
+    Keystroke keystroke;
+    std::string bytes;
+  };
+  /// The bytes of one arrival not yet decoded, and when they came.
+  struct Arrival {
+    size_t size;
+    TimePoint at;
+  };
+
   void DecodeHeld(Resolve resolve);
+  /// Decodes as of `now` until the bytes left need more: true when some are left.
+  bool DecodeRun(TimePoint now, bool timed_out, bool answers_expected);
+  /// Decodes the bytes held for the answers once they are no answer: by the times they came,
+  /// as they would have been decoded had no answer been expected.
+  void Replay();
+  void Append(std::string_view bytes, TimePoint at);
+  void ErasePending(size_t position, size_t count);
   bool EscapeTimedOut(TimePoint now) const;
   bool AnswersExpected(TimePoint now) const {
     return answers_ != nullptr && answers_->Expecting(now);
@@ -133,11 +158,14 @@ class KeyInput {
   AnswerWindow* answers_;
   ReplyTaker take_;
   KeyDecoderOptions options_;
-  std::string pending_;  // bytes arrived but not yet decoded
-  bool held_ = false;    // pending_ starts with an answer that waits for its rest
+  std::string pending_;            // bytes arrived but not yet decoded
+  std::deque<Arrival> arrivals_;   // pending_'s arrivals, in order
+  bool held_ = false;              // pending_ starts with an answer that waits for its rest
+  bool held_for_answers_ = false;  // pending_ waited past its timeout as an answer may begin
   bool ended_ = false;
   TimePoint last_byte_time_{};
-  std::deque<Keystroke> keystrokes_;
+  std::deque<Waiting> keystrokes_;
+  std::string set_aside_;  // keys typed at the terminal while standard input is redirected
 };
 
 }  // namespace talvexor::platform

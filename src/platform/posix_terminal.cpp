@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +41,14 @@ bool BackgroundEraseFromEnvironment() {
       name, DescriptionDirectories(std::getenv("TERMINFO"), std::getenv("HOME"),
                                    std::getenv("TERMINFO_DIRS")));
   return ErasesWithBackground(name, flag);
+}
+
+// Puts bytes back into the terminal's input, as if typed again, in the modes given back. A
+// system that does not allow it (TIOCSTI refused) keeps what it has: the bytes are then lost.
+void GiveTypingBack(int fd, std::string_view bytes) {
+  for (const char c : bytes) {
+    if (ioctl(fd, TIOCSTI, &c) != 0) return;
+  }
 }
 
 TerminalKind KindFromEnvironment() {
@@ -115,6 +124,8 @@ void PosixTerminal::Close() {
     screen_output_.Finish(limit);  // what waits of the last frame, before the give-back
     screen_output_.SetDescriptor(-1);
     GiveTerminalBack(!finished_, limit);
+    GiveTypingBack(tty_fd_, typed_for_shell_);
+    typed_for_shell_.clear();
     raw_ = false;
     RemoveSignalHandlers();
     if (own_tty_fd_) close(tty_fd_);
@@ -314,6 +325,8 @@ void PosixTerminal::Restore(const TextScreen& screen) {
   last_screen_ = &screen;
   if (tty_fd_ >= 0 && raw_) {
     if (answers_.Expecting(clock_.Now())) keys_.AwaitAnswers();
+    // What was typed after the last key taken goes back to the terminal's input, for the shell.
+    typed_for_shell_ = keys_.Untaken();
     // What the terminal has not taken of the last frame, then the end's frame planned from it.
     const std::string last =
         std::string(screen_output_.rest()) + renderer_.Finish(screen) + handover_.Restore();

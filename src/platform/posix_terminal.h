@@ -126,6 +126,7 @@ class PosixTerminal : public Terminal, private KeyIntake {
   KeyInput keys_;                   // the bytes read, as keystrokes and answers
   bool terminal_readable_ = false;  // the last wait found the terminal's bytes or its end
   bool terminal_failed_ = false;    // the wait on the terminal failed: the keyboard is gone
+  std::string typed_for_shell_;     // at the end: typed and not taken, given back as it closes
 
   InputBuffer redirected_input_;  // redirected standard input
 };
