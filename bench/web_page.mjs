@@ -1,7 +1,9 @@
 // The browser build's figures, printed (nothing here passes or fails on a figure): the sizes of
 // the program's .wasm and .js, raw and gzipped; the time from navigation to the first painted
 // frame of the menu, in fresh headless Chromium pages; the time from a key to its painted echo
-// in the line editor; the program's wake-ups and the page's timers while it waits.
+// in the line editor; the program's wake-ups and the page's timers while it waits; a paste of
+// 100 KB and of 1 MB at the menu, from the paste to the screen it opens, and the longest the
+// page went without an animation frame meanwhile.
 //
 //   node bench/web_page.mjs [SITE]        (make web-bench builds the site first)
 import { readFileSync } from 'node:fs';
@@ -111,6 +113,37 @@ try {
     await page.waitForTimeout(20);
   }
   console.log(spread(await page.evaluate(() => window.echoes)));
+
+  console.log('== a paste at the menu: keys without a meaning there, then F1');
+  for (const size of [100 * 1024, 1024 * 1024]) {
+    const pastePage = await browser.newPage();
+    await pastePage.goto(server.url);
+    await pastePage.waitForFunction(menuShown);
+    const figures = await pastePage.evaluate(async (n) => {
+      const terminal = window.talvexor.terminal;
+      const opened = () => terminal.buffer.active.getLine(16).translateToString(true).includes('? ');
+      let longestGap = 0;
+      let last = performance.now();
+      let done = false;
+      const frame = (now) => {
+        longestGap = Math.max(longestGap, now - last);
+        last = now;
+        if (!done) requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+      const start = performance.now();
+      terminal.paste('x'.repeat(n - 3) + '\x1bOP');
+      await new Promise((resolve) => {
+        const check = () => (opened() ? resolve() : setTimeout(check, 5));
+        check();
+      });
+      done = true;
+      return { ms: performance.now() - start, longestGap };
+    }, size);
+    console.log(`${(size / 1024).toFixed(0)} KiB: ${figures.ms.toFixed(0)} ms to the F1 screen, ` +
+                `the longest time without an animation frame ${figures.longestGap.toFixed(0)} ms`);
+    await pastePage.close();
+  }
 } finally {
   await browser.close();
   await server.close();

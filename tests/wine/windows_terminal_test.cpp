@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
 
 #include "console/text_screen.h"
+#include "test_clock.h"
 
 namespace talvexor::platform::windows {
 namespace {
@@ -226,21 +226,16 @@ TEST_F(WindowsTerminalTest, ReadThatMustWaitWritesOutTheCollectedOutputFirst) {
   terminal.Close();
 }
 
-// A clock of the test's own, moved on by hand.
-WindowsTerminal::Clock::time_point g_now{};
-WindowsTerminal::Clock::time_point TestNow() {
-  return g_now;
-}
-
 // Endless redirected input never waits, so every frame before a read is skipped: the screen is
 // shown all the same once frames have been skipped for 30 ms, and a frame starts the count again.
 TEST_F(WindowsTerminalTest, AFrameIsOverdueThirtyMillisecondsAfterTheFirstSkip) {
   Pipe in;
   Pipe out;
   Use(in.read, out.write);
-  WindowsTerminal terminal(&TestNow);
+  TestClock clock;
+  WindowsTerminal terminal(clock);
   terminal.Open();
-  const auto advance = [](int ms) { g_now += std::chrono::milliseconds(ms); };
+  const auto advance = [&](int ms) { clock.Advance(ms); };
   EXPECT_FALSE(terminal.FrameOverdue()) << "the first frame skipped";
   advance(29);
   EXPECT_FALSE(terminal.FrameOverdue());

@@ -388,29 +388,33 @@ void WindowsTerminal::Present(const TextScreen& screen) {
   Paint(screen);
 }
 
-void WindowsTerminal::TakeEvents() {
-  if (input_ == INVALID_HANDLE_VALUE || keyboard_gone_) return;
+void WindowsTerminal::Take(KeyInput& input) {
+  if (input_ == INVALID_HANDLE_VALUE || keyboard_gone_) {
+    if (!end_handed_in_) input.EndInput();
+    end_handed_in_ = true;
+    return;
+  }
   // Reset before the count is read: a break that comes in between sets the event again.
   ResetEvent(g_state.break_event);
-  DeliverBreaks(static_cast<uint64_t>(InterlockedCompareExchange(&g_state.breaks, 0, 0)));
+  DeliverBreaks(static_cast<uint64_t>(InterlockedCompareExchange(&g_state.breaks, 0, 0)), input);
   for (;;) {
     DWORD count = 0;
-    if (!GetNumberOfConsoleInputEvents(input_, &count)) {
-      keyboard_gone_ = true;
-      return;
-    }
-    if (count == 0) return;
     INPUT_RECORD records[64];
     DWORD read = 0;
-    if (!ReadConsoleInputW(input_, records, std::min<DWORD>(count, 64), &read) || read == 0) {
+    if (!GetNumberOfConsoleInputEvents(input_, &count) ||
+        (count > 0 &&
+         (!ReadConsoleInputW(input_, records, std::min<DWORD>(count, 64), &read) || read == 0))) {
       keyboard_gone_ = true;
+      Take(input);
       return;
     }
-    for (DWORD i = 0; i < read; ++i) TakeEvent(records[i]);
+    if (count == 0) break;
+    for (DWORD i = 0; i < read; ++i) TakeEvent(records[i], input);
   }
+  if (resized_ && last_screen_ != nullptr) Present(*last_screen_);
 }
 
-void WindowsTerminal::TakeEvent(const INPUT_RECORD& record) {
+void WindowsTerminal::TakeEvent(const INPUT_RECORD& record, KeyInput& input) {
   if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
     resized_ = true;
     return;
@@ -426,55 +430,21 @@ void WindowsTerminal::TakeEvent(const INPUT_RECORD& record) {
   const std::optional<Keystroke> keystroke = decoder_.Decode(event);
   if (!keystroke) return;
   if (*keystroke == kCtrlBreak) {
-    DeliverBreaks(++key_breaks_);
+    DeliverBreaks(++key_breaks_, input);
     return;
   }
-  for (int n = std::max<int>(1, key.wRepeatCount); n > 0; --n) keystrokes_.push_back(*keystroke);
+  for (int n = std::max<int>(1, key.wRepeatCount); n > 0; --n) input.AddKeystroke(*keystroke);
 }
 
-void WindowsTerminal::DeliverBreaks(uint64_t seen) {
-  for (; breaks_delivered_ < seen; ++breaks_delivered_) {
-    keystrokes_.push_back(kCtrlBreak);
-  }
+void WindowsTerminal::DeliverBreaks(uint64_t seen, KeyInput& input) {
+  for (; breaks_delivered_ < seen; ++breaks_delivered_) input.AddBreak();
 }
 
-void WindowsTerminal::WaitForEvent() {
-  FlushOutput();
+void WindowsTerminal::Wait(int timeout_ms) {
   if (input_ == INVALID_HANDLE_VALUE || keyboard_gone_) return;
   const HANDLE handles[2] = {input_, g_state.break_event};
-  if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_FAILED) keyboard_gone_ = true;
-}
-
-bool WindowsTerminal::KeystrokeWaiting() {
-  if (keystrokes_.empty()) TakeEvents();
-  // A keyboard that has gone away is reported at once: the read that follows ends the run.
-  return !keystrokes_.empty() || keyboard_gone_;
-}
-
-std::optional<Keystroke> WindowsTerminal::ReadKeystroke() {
-  for (;;) {
-    TakeEvents();
-    if (!keystrokes_.empty()) {
-      const Keystroke keystroke = keystrokes_.front();
-      keystrokes_.pop_front();
-      return keystroke;
-    }
-    if (keyboard_gone_) return std::nullopt;
-    if (resized_ && last_screen_ != nullptr) Present(*last_screen_);
-    WaitForEvent();
-  }
-}
-
-void WindowsTerminal::AwaitInput() {
-  TakeEvents();
-  if (!keystrokes_.empty() || keyboard_gone_ || resized_) return;
-  WaitForEvent();
-  TakeEvents();
-}
-
-void WindowsTerminal::DiscardKeystrokes() {
-  TakeEvents();
-  keystrokes_.clear();
+  const DWORD timeout = timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms);
+  if (WaitForMultipleObjects(2, handles, FALSE, timeout) == WAIT_FAILED) keyboard_gone_ = true;
 }
 
 bool WindowsTerminal::InputByteWaiting() {

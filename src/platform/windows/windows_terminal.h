@@ -11,9 +11,7 @@
 #endif
 #include <windows.h>
 
-#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,18 +20,19 @@
 #include "console/terminal.h"
 #include "platform/frame_deadline.h"
 #include "platform/input_buffer.h"
+#include "platform/key_input.h"
 #include "platform/screen_changes.h"
 #include "platform/windows/key_event.h"
 
 namespace talvexor::platform::windows {
 
-class WindowsTerminal : public Terminal {
+/// The keys come through the one key pipeline (KeyInput): the console's input buffer is its
+/// intake, which hands in the keystrokes of its key events and the breaks.
+class WindowsTerminal : public Terminal, private KeyIntake {
  public:
-  using Clock = std::chrono::steady_clock;
-  /// The time now, for the frame deadline.
-  using NowFunction = Clock::time_point (*)();
-
-  explicit WindowsTerminal(NowFunction now = &Clock::now) : now_(now) {}
+  /// `clock`: the time, for the frame deadline.
+  explicit WindowsTerminal(const InputClock& clock = InputClock::Steady())
+      : clock_(clock), keys_(*this, clock) {}
   WindowsTerminal(const WindowsTerminal&) = delete;
   WindowsTerminal& operator=(const WindowsTerminal&) = delete;
   ~WindowsTerminal() override;
@@ -56,11 +55,11 @@ class WindowsTerminal : public Terminal {
   int rows() const override { return rows_; }
 
   void Present(const TextScreen& screen) override;
-  bool FrameOverdue() override { return frames_.Overdue(now_()); }
-  bool KeystrokeWaiting() override;
-  std::optional<Keystroke> ReadKeystroke() override;
-  void AwaitInput() override;
-  void DiscardKeystrokes() override;
+  bool FrameOverdue() override { return frames_.Overdue(clock_.Now()); }
+  bool KeystrokeWaiting() override { return keys_.Poll(); }
+  std::optional<Keystroke> ReadKeystroke() override { return keys_.Read(); }
+  void AwaitInput() override { keys_.Await(); }
+  void DiscardKeystrokes() override { keys_.Discard(); }
   bool InputByteWaiting() override;
   std::optional<uint8_t> ReadInputByte() override;
   void WriteOutput(std::string_view bytes) override;
@@ -69,15 +68,17 @@ class WindowsTerminal : public Terminal {
   void Restore(const TextScreen& screen) override;
 
  private:
-  /// Takes every input event that is waiting, without waiting for one.
-  void TakeEvents();
+  // The intake. Take: every input event that is waiting, without waiting for one; a resize
+  // repaints the screen. Wait: until an input event or a break arrives, the keyboard goes away,
+  // or the timeout. Before a wait, the standard output collected is written out.
+  void Take(KeyInput& input) override;
+  void Wait(int timeout_ms) override;
+  void BeforeWait() override { FlushOutput(); }
   /// One input event: a key's keystrokes (as many as its repeat count), a break, a resize.
-  void TakeEvent(const INPUT_RECORD& record);
+  void TakeEvent(const INPUT_RECORD& record, KeyInput& input);
   /// Ctrl+Break reaches the program as a signal, as a key event, or as both: each press counts
   /// once, as many breaks as the one of the two ways that has seen more.
-  void DeliverBreaks(uint64_t seen);
-  /// Waits until an input event or a break arrives (or the keyboard has gone away).
-  void WaitForEvent();
+  void DeliverBreaks(uint64_t seen, KeyInput& input);
   /// Writes the cells of the screen model that differ from what the console shows, then the
   /// cursor and the bells. Called with the console lock held.
   void Paint(const TextScreen& screen);
@@ -89,7 +90,7 @@ class WindowsTerminal : public Terminal {
   /// Reads the window's position and size again after a resize; the next Paint repaints it all.
   void Invalidate();
 
-  NowFunction now_;
+  const InputClock& clock_;
   HANDLE input_ = INVALID_HANDLE_VALUE;   // the console's input buffer (CONIN$)
   HANDLE output_ = INVALID_HANDLE_VALUE;  // the console's active screen buffer (CONOUT$)
   HANDLE standard_input_ = INVALID_HANDLE_VALUE;
@@ -117,9 +118,10 @@ class WindowsTerminal : public Terminal {
 
   KeyEventDecoder decoder_;
   uint64_t key_breaks_ = 0;        // Ctrl+Break presses seen as key events
-  uint64_t breaks_delivered_ = 0;  // Ctrl+Break keystrokes put into keystrokes_
-  std::deque<Keystroke> keystrokes_;
+  uint64_t breaks_delivered_ = 0;  // Ctrl+Break presses handed to the key pipeline
   bool keyboard_gone_ = false;
+  bool end_handed_in_ = false;  // the pipeline has been told that the keyboard has gone
+  KeyInput keys_;
 
   InputBuffer redirected_input_;  // redirected standard input
 };
