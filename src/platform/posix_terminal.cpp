@@ -120,10 +120,10 @@ void PosixTerminal::OpenOn(const TerminalDescriptors& descriptors) {
 void PosixTerminal::Close() {
   if (tty_fd_ >= 0) {
     const WriteLimit limit = WriteLimit::Within(kEndingWriteMs);
-    if (finished_) screen_output_.Clear();
-    screen_output_.Finish(limit);  // what waits of the last frame, before the give-back
-    screen_output_.SetDescriptor(-1);
+    // The give-back before anything of a frame that waits (dropped), as at the end.
     GiveTerminalBack(!finished_, limit);
+    screen_output_.Clear();
+    screen_output_.SetDescriptor(-1);
     GiveTypingBack(tty_fd_, typed_for_shell_);
     typed_for_shell_.clear();
     raw_ = false;
@@ -327,10 +327,26 @@ void PosixTerminal::Restore(const TextScreen& screen) {
     if (answers_.Expecting(clock_.Now())) keys_.AwaitAnswers();
     // What was typed after the last key taken goes back to the terminal's input, for the shell.
     typed_for_shell_ = keys_.Untaken();
-    // What the terminal has not taken of the last frame, then the end's frame planned from it.
-    const std::string last =
-        std::string(screen_output_.rest()) + renderer_.Finish(screen) + handover_.Restore();
-    WriteBytes(tty_fd_, last.data(), last.size(), WriteLimit::Within(kEndingWriteMs));
+    const WriteLimit limit = WriteLimit::Within(kEndingWriteMs);
+    const std::string give_back = handover_.Restore();
+    // The give-back first, so that a terminal that takes only a little more gets it: a stale
+    // frame, or the end's frame, written before it could take all it still takes.
+    const bool stalled = screen_output_.waiting();
+    const WriteResult first =
+        WriteBytes(tty_fd_, give_back.data(), give_back.size(), WriteLimit::NoWait());
+    if (stalled || first.written < give_back.size()) {
+      // A terminal that has not taken the last frame, or that does not take the give-back at
+      // once, gets the give-back alone: any frame after it, cut off where the terminal stops
+      // taking, could hide the cursor or set a colour again.
+      WriteBytes(tty_fd_, give_back.data() + first.written, give_back.size() - first.written,
+                 limit);
+    } else {
+      // The end's frame, planned from what the terminal has taken, then the give-back once
+      // more: the frame shows the cursor in the terminal's default shape.
+      const std::string last = renderer_.Finish(screen) + give_back;
+      WriteBytes(tty_fd_, last.data(), last.size(), limit);
+    }
+    screen_output_.Clear();
     finished_ = true;
   }
   Close();
