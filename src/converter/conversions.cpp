@@ -2,6 +2,7 @@
 // single precision only when it is stored; a stored variable is read back as its single value.
 #include "console/extended.h"
 #include "converter/converter.h"
+#include "converter/coordinates.h"
 
 namespace talvexor {
 
@@ -18,24 +19,43 @@ Extended Widen(float value) {
 
 }  // namespace
 
-void SplitDecimalValue(ConverterState& state) {
-  state.Degrees = StoreSingle(Floor(Widen(state.DecimalValue)));
-  state.FractionPart = StoreSingle(Widen(state.DecimalValue) - Widen(state.Degrees));
-  state.TotalSeconds = StoreSingle(kSecondsPerDegree * Widen(state.FractionPart));
-  state.Minutes = StoreSingle(Floor(Divide(Widen(state.TotalSeconds), kSecondsPerMinute)));
-  state.Seconds = StoreSingle(Widen(state.TotalSeconds) - Widen(state.Minutes) * kSecondsPerMinute);
+SplitDms SplitDecimal(float decimal) {
+  SplitDms s;
+  s.degrees = StoreSingle(Floor(Widen(decimal)));
+  s.fraction_part = StoreSingle(Widen(decimal) - Widen(s.degrees));
+  s.total_seconds = StoreSingle(kSecondsPerDegree * Widen(s.fraction_part));
+  s.minutes = StoreSingle(Floor(Divide(Widen(s.total_seconds), kSecondsPerMinute)));
+  s.seconds = StoreSingle(Widen(s.total_seconds) - Widen(s.minutes) * kSecondsPerMinute);
   // Cut, not rounded, to tenths: only the final quotient is rounded to single.
-  state.Seconds =
-      StoreSingle(Divide(Floor(Widen(state.Seconds) * kTenthsPerSecond), kTenthsPerSecond));
+  s.seconds = StoreSingle(Divide(Floor(Widen(s.seconds) * kTenthsPerSecond), kTenthsPerSecond));
+  return s;
+}
+
+JoinedDms JoinDms(float degrees, float minutes, float seconds) {
+  JoinedDms j;
+  j.minutes_in_degrees = StoreSingle(Divide(Widen(minutes), kMinutesPerDegree));
+  j.seconds_in_degrees = StoreSingle(Divide(Widen(seconds), kSecondsPerDegree));
+  // Both additions in extended precision, in this order; one rounding when stored. A sum
+  // beyond the largest single is the overflow that ends the run.
+  j.decimal =
+      StoreSingle((Widen(degrees) + Widen(j.minutes_in_degrees)) + Widen(j.seconds_in_degrees));
+  return j;
+}
+
+void SplitDecimalValue(ConverterState& state) {
+  const SplitDms s = SplitDecimal(state.DecimalValue);
+  state.Degrees = s.degrees;
+  state.FractionPart = s.fraction_part;
+  state.TotalSeconds = s.total_seconds;
+  state.Minutes = s.minutes;
+  state.Seconds = s.seconds;
 }
 
 void JoinDmsValues(ConverterState& state) {
-  state.MinutesInDegrees = StoreSingle(Divide(Widen(state.Minutes), kMinutesPerDegree));
-  state.SecondsInDegrees = StoreSingle(Divide(Widen(state.Seconds), kSecondsPerDegree));
-  // Both additions in extended precision, in this order; one rounding when stored. A sum
-  // beyond the largest single is the overflow that ends the run.
-  state.DecimalResult = StoreSingle((Widen(state.Degrees) + Widen(state.MinutesInDegrees)) +
-                                    Widen(state.SecondsInDegrees));
+  const JoinedDms j = JoinDms(state.Degrees, state.Minutes, state.Seconds);
+  state.MinutesInDegrees = j.minutes_in_degrees;
+  state.SecondsInDegrees = j.seconds_in_degrees;
+  state.DecimalResult = j.decimal;
 }
 
 void DecimalToDms(Console& console, ConverterState& state) {
