@@ -1,6 +1,6 @@
 // The program's arguments, for both entry points: --help and --version answer on standard
-// output, no argument starts the converter, and anything else is a usage error that leaves the
-// terminal alone.
+// output, --to-dms and --to-decimal convert files line by line, no argument starts the
+// converter, and anything else is a usage error that leaves the terminal alone.
 #pragma once
 
 #include <cerrno>
@@ -23,12 +23,22 @@ inline std::string VersionLine() {
 inline std::string HelpText() {
   return VersionLine() +
          "Converts a coordinate between a decimal value and degrees, minutes and seconds,\n"
-         "on an 80x25 text screen in the terminal.\n"
+         "on an 80x25 text screen in the terminal, or a file of them line by line.\n"
          "\n"
-         "Usage: talvexor                 start the converter\n"
-         "       talvexor -h, --help      print this text and end\n"
-         "       talvexor -V, --version   print the version and end\n"
-         "Any other argument is an error (status 2), and the terminal is left alone.\n"
+         "Usage: talvexor                   start the converter\n"
+         "       talvexor --to-dms [FILE...]\n"
+         "                                  lines of decimal values (32.50834), as typed\n"
+         "                                  at F1, to degrees, minutes and seconds\n"
+         "                                  separated by tabs: 32<TAB>30<TAB>30\n"
+         "       talvexor --to-decimal [FILE...]\n"
+         "                                  lines of degrees,minutes,seconds (32,30,30),\n"
+         "                                  as typed at F2, to decimal values: 32.50834\n"
+         "       talvexor -h, --help        print this text and end\n"
+         "       talvexor -V, --version     print the version and end\n"
+         "The files are read in turn; with none, or for -, standard input. A blank line\n"
+         "gives an empty line, a line that cannot be converted the word error (and its\n"
+         "file, line and reason on standard error). Status 1 when a line or a file\n"
+         "failed, 2 for any other argument (the terminal is then left alone).\n"
          "\n"
          "At the menu:\n"
          "  F1   a decimal value (32.50834) to degrees, minutes and seconds\n"
@@ -49,6 +59,8 @@ enum class Request {
   kRun,        // no argument: the converter on the screen
   kHelp,       // -h, --help
   kVersion,    // -V, --version
+  kToDms,      // --to-dms [FILE...]
+  kToDecimal,  // --to-decimal [FILE...]
   kUsageError  // anything else: `error` says what
 };
 
@@ -88,6 +100,14 @@ inline Arguments ReadArguments(int argc, const char* const* argv) {
       }
       if (argument == "--") {
         options_end = true;
+        continue;
+      }
+      if (argument == "--to-dms" || argument == "--to-decimal") {
+        const Request request = argument == "--to-dms" ? Request::kToDms : Request::kToDecimal;
+        if (arguments.request != Request::kRun && arguments.request != request) {
+          return usage_error("--to-dms and --to-decimal cannot be given together");
+        }
+        arguments.request = request;
         continue;
       }
       return usage_error("unknown argument '" + std::string(argument) + "'");

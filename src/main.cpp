@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "arguments.h"
+#include "batch/batch.h"
 #include "platform/posix_terminal.h"
 #include "program.h"
 
@@ -32,6 +33,13 @@ int main(int argc, char** argv) {
                                        ? talvexor::HelpText()
                                        : talvexor::VersionLine(),
                                    output_closed);
+    case talvexor::Request::kToDms:
+    case talvexor::Request::kToDecimal:
+      std::signal(SIGPIPE, SIG_IGN);
+      return talvexor::batch::RunBatch(
+          arguments.request == talvexor::Request::kToDms ? talvexor::batch::Direction::kToDms
+                                                         : talvexor::batch::Direction::kToDecimal,
+          arguments.files, talvexor::batch::OwnSystem(), output_closed);
   }
   std::setlocale(LC_ALL, "");
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "arguments.h"
+#include "batch/batch.h"
 #include "platform/windows/windows_terminal.h"
 #include "program.h"
 
@@ -24,6 +25,15 @@ int main(int argc, char** argv) {
                                        ? talvexor::HelpText()
                                        : talvexor::VersionLine(),
                                    output_closed);
+    }
+    case talvexor::Request::kToDms:
+    case talvexor::Request::kToDecimal: {
+      const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+      return talvexor::batch::RunBatch(arguments.request == talvexor::Request::kToDms
+                                           ? talvexor::batch::Direction::kToDms
+                                           : talvexor::batch::Direction::kToDecimal,
+                                       arguments.files, talvexor::batch::OwnSystem(),
+                                       output == nullptr || output == INVALID_HANDLE_VALUE);
     }
   }
   talvexor::platform::windows::WindowsTerminal terminal;
