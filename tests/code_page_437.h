@@ -66,4 +66,11 @@ inline std::string GlyphUtf8(uint8_t byte) {
   return glyph;
 }
 
+/// Code page 437 bytes (a row of the screen model) as the UTF-8 text of their glyphs.
+inline std::string GlyphsUtf8(std::string_view bytes) {
+  std::string text;
+  for (const char byte : bytes) text += GlyphUtf8(static_cast<uint8_t>(byte));
+  return text;
+}
+
 }  // namespace talvexor::testing

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <span>
 #include <string>
+#include <string_view>
 
+#include "code_page_437.h"
 #include "console/number_format.h"
 #include "converter_run.h"
+#include "expected_screens.h"
 
 namespace talvexor {
 namespace {
@@ -21,23 +26,6 @@ std::string Boxed(const std::string& interior) {
   return "    \xBA" + interior + "\xBA";
 }
 
-// The menu screen as the user sees it, written out whole.
-const std::string kMenuRows[13] = {
-    kTop,
-    Boxed("       Select by pressing desired function key:                      "),
-    kSeparator,
-    kBlank,
-    Boxed(" [F1]  Convert fractional coordinate to degrees, minute, seconds     "),
-    Boxed("       (Converts 32.50834 to 32 degree 30 minute 30 second notation) "),
-    kBlank,
-    Boxed(" [F2]  Convert degrees, minute, seconds coordinate to frational      "),
-    Boxed("       (Converts 32 degree 30 minute 30 second to 32.50834 notation) "),
-    kBlank,
-    Boxed(" [F3]  End program.                                                  "),
-    kBlank,
-    kBottom,
-};
-
 std::string Pad(const std::string& row) {
   return row + std::string(80 - row.size(), ' ');
 }
@@ -49,17 +37,29 @@ std::string Over(const std::string& row, int column, const std::string& text) {
   return result;
 }
 
+// Rows of a screen as the tests expect them (tests/shared/screens.json), from row `first`, each
+// blank to column 80 after its text; `skipped` rows are not compared.
+void ExpectRows(const TextScreen& s, int first, std::span<const std::string_view> rows,
+                std::initializer_list<int> skipped = {}) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int row = first + static_cast<int>(i);
+    if (std::find(skipped.begin(), skipped.end(), row) != skipped.end()) continue;
+    std::string expected(rows[i]);
+    const auto columns =
+        std::count_if(expected.begin(), expected.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    expected.append(static_cast<size_t>(80 - columns), ' ');
+    EXPECT_EQ(testing::GlyphsUtf8(s.RowBytes(row)), expected) << "row " << row;
+  }
+}
+
+// The menu screen as the user sees it, written out whole.
 void ExpectMenu(const TextScreen& s) {
-  for (int row = 1; row <= 13; ++row) EXPECT_EQ(s.RowBytes(row), Pad(kMenuRows[row - 1])) << row;
+  ExpectRows(s, 1, testing::expected::kMenu);
 }
 
 // The panel's rows, apart from rows 17 and 18 where the conversions ask for their line.
 void ExpectPanel(const TextScreen& s) {
-  EXPECT_EQ(s.RowBytes(15), Pad(kTop));
-  for (int row : {16, 19, 20, 21}) EXPECT_EQ(s.RowBytes(row), Pad(kBlank)) << row;
-  EXPECT_EQ(s.RowBytes(22),
-            Pad(Boxed("   Press any key to continue...                                      ")));
-  EXPECT_EQ(s.RowBytes(23), Pad(kBottom));
+  ExpectRows(s, 15, testing::expected::kPanel, {17, 18});
 }
 
 TEST(Menu, DrawnByteForByteWithCursorOnRow14) {

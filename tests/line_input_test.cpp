@@ -11,10 +11,13 @@
 #include "console/console.h"
 #include "console/keystroke.h"
 #include "converter/converter.h"
+#include "expected_screens.h"
 #include "fake_terminal.h"
 
 namespace talvexor {
 namespace {
+
+constexpr std::string_view kRedo = testing::expected::kRedoFromStart;
 
 using testing::ConsoleFixture;
 
@@ -83,7 +86,7 @@ struct F1Fixture {
 // The F1 screen after one refused line, row by row over the key panel, as it stands while the
 // line editor waits for the second line: the prompt and "? " end in column 45 and the typing
 // starts in column 46; Enter takes the cursor to row 18, which is not written; an error's text
-// takes one row and "Redo from start" the next, each from column 1; the new prompt and "? "
+// takes one row and the redo message the next, each from column 1; the new prompt and "? "
 // fill columns 1 to 38 of the row after, and the cursor waits in column 39. The variable keeps
 // its value. The right-hand part of every row is the panel's own.
 TEST(InputNumbersScreen, RowsAfterARefusedF1Line) {
@@ -114,7 +117,7 @@ TEST(InputNumbersScreen, RowsAfterARefusedF1Line) {
     std::vector<std::string> expected = {typed_row, PanelRow(18)};
     int row = 19;
     if (!c.message.empty()) expected.push_back(Over(PanelRow(row++), 1, c.message));
-    expected.push_back(Over(PanelRow(row++), 1, "Redo from start"));
+    expected.push_back(Over(PanelRow(row++), 1, kRedo));
     expected.push_back(Over(PanelRow(row), 1, std::string(kF1Prompt) + "? "));
     for (size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(screen.RowBytes(17 + static_cast<int>(i)), expected[i]) << "row " << 17 + i;
@@ -152,13 +155,13 @@ TEST(InputNumbersScreen, FurtherFaultsScrollTheViewport) {
   float value = kUntouched;
   EXPECT_FALSE(f.Run(value));
   const TextScreen& screen = f.terminal.waits.back();
-  // Without scrolling the third "Redo from start" would be on row 25 and the prompt on 26.
+  // Without scrolling the third redo message would be on row 25 and the prompt on 26.
   // The row with the third line has moved up from row 23 to row 21.
   EXPECT_EQ(screen.scroll_count(), 2u);
   const std::string prompt = std::string(kF1Prompt) + "? ";
   EXPECT_EQ(screen.RowBytes(21), Over(PanelRow(23), 1, prompt + "c"));
   EXPECT_EQ(screen.RowBytes(22), std::string(80, ' '));
-  EXPECT_EQ(screen.RowBytes(23), Over(std::string(80, ' '), 1, "Redo from start"));
+  EXPECT_EQ(screen.RowBytes(23), Over(std::string(80, ' '), 1, kRedo));
   EXPECT_EQ(screen.RowBytes(24), Over(std::string(80, ' '), 1, prompt));
   EXPECT_EQ(screen.RowText(25), "  k");
   EXPECT_EQ(screen.cursor_row(), 24);
@@ -221,7 +224,7 @@ TEST(InputNumbersScreen, RefusedLinesWriteNoVariable) {
 }
 
 // Enter with the cursor moved back onto the first of two rows: the line end goes to the second
-// row, where the rest of the text stays, and "Redo from start" comes one row higher than after
+// row, where the rest of the text stays, and the redo message comes one row higher than after
 // Enter at the end of the text.
 TEST(InputNumbersScreen, EnterOnTheFirstRowOfATwoRowLine) {
   // 40 bytes from column 46: 35 on row 17, the last 5 in columns 1 to 5 of row 18.
@@ -244,7 +247,7 @@ TEST(InputNumbersScreen, EnterOnTheFirstRowOfATwoRowLine) {
     EXPECT_EQ(screen.RowBytes(17),
               Over(Over(PanelRow(17), 8, std::string(kF1Prompt) + "? "), 46, text.substr(0, 35)));
     EXPECT_EQ(screen.RowBytes(18), Over(PanelRow(18), 1, text.substr(35)));
-    EXPECT_EQ(screen.RowBytes(c.redo_row), Over(PanelRow(c.redo_row), 1, "Redo from start"));
+    EXPECT_EQ(screen.RowBytes(c.redo_row), Over(PanelRow(c.redo_row), 1, kRedo));
     EXPECT_EQ(screen.RowBytes(c.redo_row + 1),
               Over(PanelRow(c.redo_row + 1), 1, std::string(kF1Prompt) + "? "));
     EXPECT_EQ(screen.cursor_row(), c.redo_row + 1);
@@ -272,7 +275,7 @@ TEST(InputNumbersScreen, EscThenEnterGivesTheEmptyLine) {
     float values[3] = {kUntouched, kUntouched, kUntouched};
     float* const destinations[] = {&values[0], &values[1], &values[2]};
     EXPECT_TRUE(AsksAgain(f, destinations));
-    EXPECT_EQ(f.terminal.screen_at_script_end->RowText(20), "Redo from start");
+    EXPECT_EQ(f.terminal.screen_at_script_end->RowText(20), kRedo);
     EXPECT_EQ(f.terminal.screen_at_script_end->RowText(21), "?");
     for (const float v : values) EXPECT_EQ(Bits(v), Bits(kUntouched));
   }
@@ -304,8 +307,8 @@ TEST(InputNumbersRedirected, PromptsAndMessagesGoToStandardOutput) {
   f.console.InputNumbers(kF1Prompt, destinations);
   EXPECT_EQ(value, 32.5f);
   const std::string prompt = std::string(kF1Prompt) + "? ";
-  EXPECT_EQ(f.terminal.output,
-            prompt + "1e39\r\n\r\nOverflow\r\nRedo from start\r\n" + prompt + "32.5\r\n");
+  EXPECT_EQ(f.terminal.output, prompt + "1e39\r\n\r\nOverflow\r\n" + std::string(kRedo) + "\r\n" +
+                                   prompt + "32.5\r\n");
   const TextScreen& screen = testing::ScreenOf(f.console);
   EXPECT_EQ(screen.RowText(17), std::string(7, ' ') + "1e39");
   EXPECT_EQ(screen.RowText(18), "32.5");

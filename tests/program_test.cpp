@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_screens.h"
 #include "fake_terminal.h"
 
 namespace talvexor {
@@ -43,7 +44,7 @@ void CountOutOfMemoryReport() {
   ++out_of_memory_reports;
 }
 
-const std::string kSelection = "Select by pressing desired function key:";
+constexpr std::string_view kSelection = testing::expected::kSelection;
 
 bool ShowsSelection(const TextScreen& screen) {
   for (int row = 1; row <= screen.height(); ++row) {

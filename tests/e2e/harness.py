@@ -20,37 +20,16 @@ from tmux_pane import Failure, TmuxPane  # noqa: E402  (the shared folder, on th
 WIDTH = 80
 HEIGHT = 25
 
-BOX_TOP = "    ╔" + "═" * 69 + "╗"
-BOX_SEPARATOR = "    ╠" + "═" * 69 + "╣"
-BOX_BLANK = "    ║" + " " * 69 + "║"
-BOX_BOTTOM = "    ╚" + "═" * 69 + "╝"
+# The screens and texts the program shows, as every test expects them.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shared",
+                       "screens.json"), encoding="utf-8") as screens:
+    _SCREENS = json.load(screens)
+MENU = _SCREENS["menu"]
+PANEL = _SCREENS["panel"]
+SELECTION = _SCREENS["texts"]["selection"]
+REDO_FROM_START = _SCREENS["texts"]["redo_from_start"]
 
-
-def boxed(interior):
-    assert len(interior) == 69, len(interior)
-    return "    ║" + interior + "║"
-
-
-MENU = [
-    BOX_TOP,
-    boxed("       Select by pressing desired function key:                      "),
-    BOX_SEPARATOR,
-    BOX_BLANK,
-    boxed(" [F1]  Convert fractional coordinate to degrees, minute, seconds     "),
-    boxed("       (Converts 32.50834 to 32 degree 30 minute 30 second notation) "),
-    BOX_BLANK,
-    boxed(" [F2]  Convert degrees, minute, seconds coordinate to frational      "),
-    boxed("       (Converts 32 degree 30 minute 30 second to 32.50834 notation) "),
-    BOX_BLANK,
-    boxed(" [F3]  End program.                                                  "),
-    BOX_BLANK,
-    BOX_BOTTOM,
-]
-
-PANEL = [BOX_TOP] + [BOX_BLANK] * 6 + [
-    boxed("   Press any key to continue...                                      "),
-    BOX_BOTTOM,
-]
+BOX_BLANK = MENU[3]  # a box's row with nothing in it
 
 
 # The exit status of a file in which a test was skipped and none failed.

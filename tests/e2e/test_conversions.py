@@ -52,7 +52,7 @@ def test_bad_line_is_asked_for_again(binary):
     with Session(binary) as s:
         s.wait_for_menu()
         convert(s, "F1", "abc")
-        rows = s.wait_for_text(19, "Redo from start")
+        rows = s.wait_for_text(19, harness.REDO_FROM_START)
         expect(rows[17][:7] == harness.BOX_BLANK[:7], "row 18 is not written", rows)
         rows = s.wait_for_text(20, F1_PROMPT)
         row, column, visible = s.cursor()

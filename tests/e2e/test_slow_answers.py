@@ -65,7 +65,7 @@ def run_with_answers(binary, answers, typed_late=b"", expect_back=(STYLE_BACK, C
         s.type("6")
         rows = s.wait_for(lambda r: field(r) == "5" + typed_late.decode() + "6",
                           "the line to read what was typed, nothing else", timeout=5)
-        expect(rows[19][7:].startswith(" ") is True, "no Redo from start", rows)
+        expect(rows[19][7:].startswith(" ") is True, "no redo message", rows)
         s.keys("Enter")
         s.wait_for_text(20, f" 5{typed_late.decode()}6 Converts to:", 8)
         s.keys("x")

@@ -18,26 +18,10 @@ import { TmuxSession } from './tmux.mjs';
 
 const kBrowser = process.env.TALVEXOR_BROWSER || 'chromium';
 
-const BOX_TOP = '    ╔' + '═'.repeat(69) + '╗';
-const BOX_SEPARATOR = '    ╠' + '═'.repeat(69) + '╣';
-const BOX_BLANK = '    ║' + ' '.repeat(69) + '║';
-const BOX_BOTTOM = '    ╚' + '═'.repeat(69) + '╝';
-const boxed = (interior) => '    ║' + interior.padEnd(69) + '║';
-const MENU = [
-  BOX_TOP,
-  boxed('       Select by pressing desired function key:'),
-  BOX_SEPARATOR,
-  BOX_BLANK,
-  boxed(' [F1]  Convert fractional coordinate to degrees, minute, seconds'),
-  boxed('       (Converts 32.50834 to 32 degree 30 minute 30 second notation)'),
-  BOX_BLANK,
-  boxed(' [F2]  Convert degrees, minute, seconds coordinate to frational'),
-  boxed('       (Converts 32 degree 30 minute 30 second to 32.50834 notation)'),
-  BOX_BLANK,
-  boxed(' [F3]  End program.'),
-  BOX_BLANK,
-  BOX_BOTTOM,
-];
+// The screens and texts the program shows, as every test expects them.
+const kScreens = JSON.parse(readFileSync(new URL('../shared/screens.json', import.meta.url), 'utf8'));
+const MENU = kScreens.menu;
+const REDO_FROM_START = kScreens.texts.redo_from_start;
 const F1_PROMPT = ' Enter factional coordinate value : ? ';
 const F1_RESULT = ' 32.50834 Converts to:  32 degrees  30 minutes  30 seconds.';
 const F2_RESULT = ' Fractional coordinate is : 32.50834 ';
@@ -440,7 +424,7 @@ describe(`the page in ${kBrowser} at a desktop size`, () => {
   });
 
   test('a screen reader finds the screen\'s text, and each new line said once: the menu, the ' +
-       'prompt, "Redo from start", the result, and the end', async () => {
+       'prompt, the redo message, the result, and the end', async () => {
     const page = await openPage(desktop);
     await page.waitForFunction((n) => document.querySelectorAll('#said p').length >= n,
                                MENU_SAID.length);
@@ -457,12 +441,12 @@ describe(`the page in ${kBrowser} at a desktop size`, () => {
     const result = plain(F1_RESULT);
     const said = await saidLines(page);
     assert.deepEqual(said, [
-      ...MENU_SAID, prompt, 'Press any key to continue...', 'Redo from start', prompt,
+      ...MENU_SAID, prompt, 'Press any key to continue...', REDO_FROM_START, prompt,
       plain(KEY_LINE), result,
     ], said.join('\n'));
     const mirror = await page.evaluate(
       () => [...document.querySelectorAll('#screen-text p')].map((p) => p.textContent));
-    assert.ok(mirror.includes(`Enter ${result}`) && mirror.includes('Redo from start'),
+    assert.ok(mirror.includes(`Enter ${result}`) && mirror.includes(REDO_FROM_START),
               mirror.join('\n'));
     // The browser's own accessibility tree: the log, polite, and the screen's text beside it.
     assert.equal((await page.findAccessible('log', 'What the program says')).length, 1);

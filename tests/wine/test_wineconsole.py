@@ -574,7 +574,7 @@ def test_redirected_output_has_the_host_programs_bytes(wine, program, cells, hos
             expect(s.exit_status() == 0, "the host program's exit status")
         with open(path, "rb") as f:
             host_bytes = f.read()
-    expect(b"Converts to: " in windows_bytes and b"Redo from start" in windows_bytes,
+    expect(b"Converts to: " in windows_bytes and harness.REDO_FROM_START.encode() in windows_bytes,
            f"the round is in the file: {windows_bytes[-300:]!r}")
     expect(windows_bytes == host_bytes,
            f"the bytes differ:\nwindows {windows_bytes!r}\nhost    {host_bytes!r}")
