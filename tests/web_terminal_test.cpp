@@ -178,7 +178,7 @@ TEST(WebTerminal, APasteIsTakenASliceAtATimeWithTheEventLoopBetweenSlices) {
 // The discard before a hold prompt drops the whole of a paste, also what is not yet taken: the
 // prompt waits for a key typed after it.
 TEST(WebTerminal, TheDiscardDropsTheRestOfAPaste) {
-  ScriptedPage page({{0, Paste(100 * 1024)}, {500, "z"}});
+  ScriptedPage page({{0, Paste(size_t{100} * 1024)}, {500, "z"}});
   WebTerminal terminal(page);
   terminal.Open();
   ASSERT_TRUE(terminal.KeystrokeWaiting());

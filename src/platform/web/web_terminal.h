@@ -54,7 +54,7 @@ class WebTerminal : public Terminal, private KeyIntake {
   /// The bytes taken from the page at a time: large enough that the turns of the page's event
   /// loop cost nothing beside the keys (a few milliseconds of work per slice), small enough that
   /// the page's frames and events keep flowing during a paste.
-  static constexpr size_t kSliceBytes = 16 * 1024;
+  static constexpr size_t kSliceBytes = size_t{16} * 1024;
 
   explicit WebTerminal(Page& page = BrowserPage())
       : page_(page), clock_(page), keys_(*this, clock_) {}
