@@ -143,7 +143,7 @@ void PosixTerminal::QueueForTerminal(std::string_view bytes) {
 
 void PosixTerminal::Present(const TextScreen& screen) {
   last_screen_ = &screen;
-  skipping_frames_ = false;
+  frames_.Shown();
   HandleSignals();
   if (tty_fd_ < 0) return;
   // While the terminal has not taken the last frame whole, the next one waits: once it has,
@@ -158,13 +158,7 @@ void PosixTerminal::Present(const TextScreen& screen) {
 }
 
 bool PosixTerminal::FrameOverdue() {
-  const Clock::time_point now = clock_.Now();
-  if (!skipping_frames_) {
-    skipping_frames_ = true;
-    skipping_since_ = now;
-    return false;
-  }
-  return now - skipping_since_ >= kFrameInterval;
+  return frames_.Overdue(clock_.Now());
 }
 
 void PosixTerminal::TerminalTookBytes() {

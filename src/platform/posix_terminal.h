@@ -14,6 +14,7 @@
 
 #include "console/terminal.h"
 #include "platform/answer_window.h"
+#include "platform/frame_deadline.h"
 #include "platform/handover.h"
 #include "platform/input_buffer.h"
 #include "platform/key_decoder.h"
@@ -26,13 +27,6 @@ namespace talvexor::platform {
 
 class PosixTerminal : public Terminal, private KeyIntake {
  public:
-  /// How old the screen may become while frames are skipped for keys that wait: about one
-  /// display refresh and a half, far below the tenth of a second at which an echo feels late,
-  /// above the time a paste of a whole line takes to be read (so that it costs one frame), and
-  /// a little longer than the interval of a held key's repeat (25 to 33 per second), whose
-  /// steps then show without a frame each.
-  static constexpr std::chrono::milliseconds kFrameInterval{30};
-
   using Clock = std::chrono::steady_clock;
 
   /// `clock`: the time, for the timeout of an unfinished escape sequence, the wait for answers
@@ -116,12 +110,11 @@ class PosixTerminal : public Terminal, private KeyIntake {
   Renderer renderer_;
   TerminalKind kind_ = TerminalKind::kXterm;
   const TextScreen* last_screen_ = nullptr;
-  ScreenOutput screen_output_;    // what the terminal has not taken yet
-  bool frame_due_ = false;        // a frame waits for the terminal to take the last one
-  bool skipping_frames_ = false;  // frames skipped for waiting input since skipping_since_
-  Clock::time_point skipping_since_{};
-  Handover handover_;     // the set-up and the give-back, as far as answered
-  AnswerWindow answers_;  // from the queries until the last answer or the deadline
+  ScreenOutput screen_output_;  // what the terminal has not taken yet
+  bool frame_due_ = false;      // a frame waits for the terminal to take the last one
+  FrameDeadline frames_;        // frames skipped for keys that wait
+  Handover handover_;           // the set-up and the give-back, as far as answered
+  AnswerWindow answers_;        // from the queries until the last answer or the deadline
 
   KeyInput keys_;                   // the bytes read, as keystrokes and answers
   bool terminal_readable_ = false;  // the last wait found the terminal's bytes or its end
