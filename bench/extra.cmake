@@ -3,6 +3,10 @@ if(TALVEXOR_BENCH)
   add_executable(minimal_menu ${CMAKE_SOURCE_DIR}/bench/minimal_menu.cpp)
   set_target_properties(minimal_menu PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+  # The plain writer beside which bench/redirected_writes.py times a round of the program.
+  add_executable(plain_rounds ${CMAKE_SOURCE_DIR}/bench/plain_rounds.cpp)
+  set_target_properties(plain_rounds PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
   # The reader of the scanner's number texts whose instructions bench/scan_instructions.py counts.
   add_executable(scan_instructions ${CMAKE_SOURCE_DIR}/bench/scan_instructions.cpp)
   target_link_libraries(scan_instructions PRIVATE talvexor_core)

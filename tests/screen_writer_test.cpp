@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fake_terminal.h"
 
@@ -33,6 +36,64 @@ TEST(RedirectedOutput, WritesGoToStandardOutput) {
   EXPECT_EQ(f.screen.RowText(1), "");
   EXPECT_EQ(f.screen.cursor_row(), 1);
   EXPECT_EQ(f.screen.cursor_column(), 1);
+}
+
+/// Counts the writes to standard output: the writer's spans.
+struct CountingTerminal : FakeTerminal {
+  CountingTerminal() : FakeTerminal(false, true) {}
+  void WriteOutput(std::string_view bytes) override {
+    ++writes;
+    FakeTerminal::WriteOutput(bytes);
+  }
+  int writes = 0;
+};
+
+// A text goes to redirected standard output in spans: the bytes between its line ends and
+// tabs as one write each, not a write per byte.
+TEST(RedirectedOutput, ATextGoesOutInSpans) {
+  CountingTerminal terminal;
+  TextScreen screen(80, 25);
+  ScreenWriter writer(screen, terminal);
+  writer.WriteBytes("Enter factional coordinate value : ? ");
+  EXPECT_EQ(terminal.writes, 1);
+  writer.WriteBytes("ab\tcd\r\nef");  // ab, tab, cd, two line ends, ef
+  EXPECT_EQ(terminal.writes, 1 + 6);
+  EXPECT_EQ(terminal.output, "Enter factional coordinate value : ? ab\tcd\r\n\r\nef");
+}
+
+// The spans give the bytes and the columns of the byte writer, byte by byte: every position of
+// a line end or tab against the eight-byte steps, the bytes next to them in value, bytes of
+// 0x80 and above, and random texts. The column is seen by the FitCheck of the item after.
+TEST(RedirectedOutput, SpansWriteWhatTheByteWriterWrites) {
+  std::vector<std::string> texts;
+  for (const char special : {'\t', '\n', '\r', '\x0b', '\x0c', '\x0e', '\x08', '\x00', '\x7f'}) {
+    for (size_t at = 0; at < 20; ++at) {
+      std::string text(20, 'x');
+      text[at] = special;
+      texts.push_back(text);
+      text[(at + 9) % 20] = '\xcd';  // a box glyph
+      texts.push_back(text);
+    }
+  }
+  std::mt19937 rng(20270103u);
+  const char alphabet[] = "ab \t\r\n\x0b\x0c\x0d\x0e\x80\xcd\xff";
+  for (int i = 0; i < 2000; ++i) {
+    std::string text(std::uniform_int_distribution<size_t>(0, 40)(rng), ' ');
+    for (char& c : text) c = alphabet[rng() % (sizeof alphabet - 1)];
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    for (const size_t item : {1, 20, 60, 79}) {
+      WriterFixture spans(true);
+      WriterFixture bytes(true);
+      spans.writer.WriteBytes(text);
+      for (const char c : text) bytes.writer.WriteByte(static_cast<uint8_t>(c));
+      spans.writer.WriteText(std::string(item, 'i'));
+      bytes.writer.WriteText(std::string(item, 'i'));
+      ASSERT_EQ(spans.terminal.output, bytes.terminal.output) << "item " << item;
+    }
+  }
 }
 
 TEST(RedirectedOutput, TabCountsToNextTabStopForFitCheck) {

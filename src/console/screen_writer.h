@@ -24,7 +24,8 @@ class ScreenWriter {
   void LineEnd();
   /// The byte writer, with its interpreted control bytes (standard output when redirected).
   void WriteByte(uint8_t byte);
-  /// The bytes of a text through the byte writer, with no FitCheck.
+  /// The bytes of a text through the byte writer, with no FitCheck. To redirected standard
+  /// output, the bytes between the interpreted ones (line ends, tabs) go as one span each.
   void WriteBytes(std::string_view bytes);
   /// A line typed at the keyboard, to redirected standard output as it was typed (the screen
   /// has shown it already); nothing while standard output is the screen.
@@ -34,6 +35,8 @@ class ScreenWriter {
 
  private:
   void WriteOutputByte(uint8_t byte);
+  /// Bytes with no interpreted one among them, to redirected standard output.
+  void WriteOutputSpan(std::string_view bytes);
 
   TextScreen& screen_;
   Terminal& terminal_;

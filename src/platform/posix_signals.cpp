@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,7 +39,8 @@ RestoreState g_restore;
 // others blocked).
 struct OutputBuffer {
   int fd = STDOUT_FILENO;
-  char data[8192];
+  bool regular_file = false;  // its writes never wait for a reader
+  char data[32768];
   volatile sig_atomic_t start = 0;
   volatile sig_atomic_t length = 0;
   volatile sig_atomic_t error = 0;
@@ -317,16 +319,21 @@ WakeReasons TakeWakeReasons() {
 
 void SetOutputDescriptor(int fd) {
   g_output.fd = fd;
+  struct stat status {};
+  g_output.regular_file = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 void DrainOutput(const WriteLimit& limit) {
-  const sigset_t handled = HandledSignals(false);
+  // The signals to keep out, made once (the main path's own, never a handler's).
+  static const sigset_t handled = HandledSignals(false);
+  // A file takes what it is given without waiting for anyone: written as it is, blocking.
+  const WriteLimit now = g_output.regular_file ? WriteLimit::NoLimit() : WriteLimit::NoWait();
   for (;;) {
     // What the descriptor takes now, written and recorded with the handlers kept out; the
     // waits between such writes let them in.
     sigset_t previous;
     sigprocmask(SIG_BLOCK, &handled, &previous);
-    WriteCollected(WriteLimit::NoWait());
+    WriteCollected(now);
     const bool done = g_output.start >= g_output.length;
     if (done) {
       // The length first: a handler that runs in between then finds nothing left to write.
