@@ -64,8 +64,8 @@ tidy: build
 	  tools/tidy $(BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)
 
 # The program in real terminals: xterm, rxvt-unicode, kitty, alacritty, xfce4-terminal, konsole,
-# st and mlterm on a virtual X display, GNU screen
-# inside tmux. Their packages are installed first, or the command that installs them printed.
+# st, mlterm, qterminal and cool-retro-term on a virtual X display, GNU screen inside tmux and
+# inside xterm. Their packages are installed first, or the command that installs them printed.
 test-terminals: program
 	@tools/install-deps terminals
 	tests/terminals/run $(BUILD)/talvexor

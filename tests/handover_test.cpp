@@ -63,7 +63,7 @@ TEST(Handover, TheCursorGivenBackByTheAnswers) {
        F::kCommon,
        true,
        "\x1b[1 q\x1b]112\a\x1b]12;rgb:0000/0000/0000\a"},
-      {"rxvt, tmux, screen: only the attributes; the configured cursor",
+      {"tmux, screen: only the attributes; the configured cursor",
        {},
        {Attributes("?1;2")},
        F::kCommon,
@@ -123,6 +123,36 @@ TEST(Handover, TheCursorGivenBackByTheAnswers) {
        F::kMlterm,
        false,
        "\x1b[2 q"},
+      {"rxvt-unicode: no answer but the attributes; its stock steady block, no colour set",
+       {F::kRxvtUnicode},
+       {Attributes("?1;2")},
+       F::kRxvtUnicode,
+       false,
+       "\x1b[2 q"},
+      {"qterminal likewise",
+       {F::kQterminal},
+       {Attributes("?1;2")},
+       F::kQterminal,
+       false,
+       "\x1b[2 q"},
+      {"a style answered is given back as it is, in a family with a stock one",
+       {F::kQterminal},
+       {Style(3), Attributes("?1;2")},
+       F::kQterminal,
+       false,
+       "\x1b[3 q"},
+      {"cool-retro-term: no colour set; the shape control it ignores",
+       {F::kCoolRetroTerm},
+       {Attributes("?1;2")},
+       F::kCoolRetroTerm,
+       false,
+       "\x1b[0 q"},
+      {"xterm started from a qterminal window: the configured cursor, its own",
+       {F::kQterminal},
+       {Colour("rgb:0000/0000/0000"), Attributes("?64;1;2")},
+       F::kCommon,
+       true,
+       "\x1b[0 q\x1b]112\a\x1b]12;rgb:0000/0000/0000\a"},
       {"the second candidate when the first is not of the class",
        {F::kKitty, F::kVte},
        {Style(0), Attributes("?65;1;9")},
@@ -148,7 +178,9 @@ TEST(Handover, TheCursorGivenBackByTheAnswers) {
     EXPECT_EQ(Printable(handover.Setup()),
               Printable(std::string(kSetup) + std::string(c.colour_set ? kProgramColour : "")));
     EXPECT_EQ(Printable(handover.Restore()), Printable(std::string(kRestoreStart) + c.restore));
-    EXPECT_EQ(handover.draws_own_cursor(), c.family == F::kMlterm || c.family == F::kKitty);
+    EXPECT_EQ(handover.draws_own_cursor(), c.family == F::kMlterm || c.family == F::kKitty ||
+                                               c.family == F::kRxvtUnicode ||
+                                               c.family == F::kCoolRetroTerm);
   }
 }
 

@@ -31,7 +31,37 @@ TEST(TerminalQuirks, FamiliesNamedByTheEnvironment) {
       {"VTE's own TERM", {{"TERM", "vte-256color"}}, {F::kVte}},
       {"mlterm", {{"TERM", "mlterm"}, {"MLTERM", "3.9.0"}}, {F::kMlterm}},
       {"mlterm with TERM=xterm", {{"TERM", "xterm"}, {"MLTERM", "3.9.0"}}, {F::kMlterm}},
-      {"konsole, st, qterminal", {{"TERM", "xterm-256color"}, {"KONSOLE_VERSION", "221203"}}, {}},
+      {"konsole",
+       {{"TERM", "xterm-256color"}, {"KONSOLE_VERSION", "221203"}, {"COLORFGBG", "15;0"}},
+       {}},
+      {"st", {{"TERM", "st-256color"}}, {}},
+      {"rxvt-unicode",
+       {{"TERM", "rxvt-unicode-256color"},
+        {"COLORTERM", "rxvt-xpm"},
+        {"COLORFGBG", "0;default;15"}},
+       {F::kRxvtUnicode}},
+      {"rxvt-unicode with TERM=xterm",
+       {{"TERM", "xterm"}, {"COLORTERM", "rxvt"}},
+       {F::kRxvtUnicode}},
+      {"qterminal",
+       {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}, {"COLORFGBG", "15;0"}},
+       {F::kQterminal}},
+      {"qterminal over a remote login: nothing of it", {{"TERM", "xterm-256color"}}, {}},
+      {"cool-retro-term",
+       {{"TERM", "xterm"},
+        {"COLORFGBG", "15;0"},
+        {"COLORSCHEMES_DIR", "/usr/lib/x86_64-linux-gnu/qt5/qml/QMLTermWidget/color-schemes"}},
+       {F::kCoolRetroTerm}},
+      {"rxvt-unicode started from a qterminal window",
+       {{"TERM", "rxvt-unicode-256color"}, {"COLORTERM", "rxvt-xpm"}, {"COLORFGBG", "15;0"}},
+       {F::kRxvtUnicode}},
+      {"xterm started from a qterminal window",
+       {{"TERM", "xterm"}, {"COLORFGBG", "15;0"}},
+       {F::kQterminal}},
+      {"rxvt-unicode started from a kitty window",
+       {{"TERM", "rxvt-unicode-256color"}, {"COLORTERM", "rxvt-xpm"}, {"KITTY_WINDOW_ID", "1"}},
+       {F::kRxvtUnicode, F::kKitty}},
+      {"tmux in rxvt-unicode", {{"TERM", "tmux-256color"}, {"COLORTERM", "rxvt-xpm"}}, {}},
       {"an empty variable names nothing", {{"TERM", "xterm"}, {"VTE_VERSION", ""}}, {}},
       {"VTE started from a kitty window: TERM's family first, then the variables",
        {{"TERM", "xterm-256color"}, {"VTE_VERSION", "7006"}, {"KITTY_WINDOW_ID", "1"}},
@@ -59,6 +89,7 @@ TEST(TerminalQuirks, FamiliesNamedByTheEnvironment) {
 // The device attributes measured in each terminal confirm its family, and only its own.
 TEST(TerminalQuirks, TheDeviceAttributesConfirmTheFamily) {
   const std::vector<TerminalFamily> all = {F::kVte, F::kKitty, F::kAlacritty, F::kMlterm};
+  const std::vector<TerminalFamily> widget = {F::kQterminal, F::kVte};
   struct Case {
     const char* terminal;
     const char* attributes;
@@ -71,7 +102,13 @@ TEST(TerminalQuirks, TheDeviceAttributesConfirmTheFamily) {
       {"alacritty 0.11", "?6", F::kAlacritty, all},
       {"mlterm 3.9", "?63;1;2;3;4;6;7;15;18;22;29", F::kMlterm, all},
       {"xterm 379", "?64;1;2;6;9;15;16;17;18;21;22;28", F::kCommon, all},
-      {"rxvt, tmux, screen, qterminal", "?1;2", F::kCommon, all},
+      {"tmux, screen", "?1;2", F::kCommon, all},
+      {"rxvt-unicode 9.30", "?1;2", F::kRxvtUnicode, {F::kRxvtUnicode}},
+      {"qterminal 1.2.0", "?1;2", F::kQterminal, widget},
+      {"cool-retro-term 1.2.0", "?1;2", F::kCoolRetroTerm, {F::kCoolRetroTerm, F::kVte}},
+      // A terminal started from a qterminal window inherits its COLORFGBG.
+      {"xterm from qterminal", "?64;1;2;6;9;15;16;17;18;21;22;28", F::kCommon, widget},
+      {"konsole from qterminal", "?62;1;4", F::kCommon, widget},
       // kitty's class: only kitty's own variables make kitty a candidate.
       {"konsole 22.12", "?62;1;4", F::kCommon, {F::kVte, F::kAlacritty, F::kMlterm}},
       {"no number", "?", F::kCommon, all},
@@ -88,7 +125,8 @@ TEST(TerminalQuirks, TheDeviceAttributesConfirmTheFamily) {
 
 // Every row says which terminal, which version and why; every family has its row.
 TEST(TerminalQuirks, EveryRowIsExplained) {
-  for (const TerminalFamily family : {F::kCommon, F::kVte, F::kKitty, F::kAlacritty, F::kMlterm}) {
+  for (const TerminalFamily family : {F::kCommon, F::kVte, F::kKitty, F::kAlacritty, F::kMlterm,
+                                      F::kRxvtUnicode, F::kQterminal, F::kCoolRetroTerm}) {
     const TerminalQuirks& row = QuirksOf(family);
     EXPECT_EQ(row.family, family);
     EXPECT_FALSE(row.terminal.empty());

@@ -52,7 +52,7 @@ std::string Handover::Restore() const {
   std::string s = "\x1b[0m\x1b>\x1b[?25h";
   if (kind_ == TerminalKind::kLinuxConsole) return s + "\x1b[?0c";
   const TerminalQuirks& quirks = QuirksOf(family_);
-  int style = std::max(cursor_style_, 0);
+  int style = cursor_style_ >= 0 ? cursor_style_ : std::max(quirks.unanswered_style, 0);
   if (style == quirks.configured_style_answer) style = 0;
   s += "\x1b[" + std::to_string(style) + " q";
   if (colour_set_) {

@@ -6,11 +6,11 @@
 namespace talvexor::platform {
 namespace {
 
-constexpr std::array<TerminalQuirks, 5> kQuirks = {{
+constexpr std::array<TerminalQuirks, 8> kQuirks = {{
     {
         .family = TerminalFamily::kCommon,
-        .terminal = "any other (xterm, rxvt-unicode, tmux, GNU screen, st, konsole)",
-        .version_seen = "xterm 379, rxvt-unicode 9.30, tmux 3.3a, GNU screen 4.9, st 0.9",
+        .terminal = "any other (xterm, tmux, GNU screen, st, konsole)",
+        .version_seen = "xterm 379, tmux 3.3a, GNU screen 4.9, st 0.9, konsole 22.12",
         .reason = "the answers name the cursor in force; the cursor in the text's grey shows "
                   "on the black screen whatever the terminal's colours",
     },
@@ -61,6 +61,43 @@ constexpr std::array<TerminalQuirks, 5> kQuirks = {{
                   "(OSC 112), shows none of the text that follows; its cursor takes the "
                   "theme's text colour, black on a light theme: unseen on the black screen",
     },
+    {
+        .family = TerminalFamily::kRxvtUnicode,
+        .terminal = "rxvt-unicode",
+        .version_seen = "9.30",
+        .attributes_class = 1,
+        .unanswered_style = 2,
+        .set_cursor_colour = false,
+        .draws_own_cursor = true,
+        .reason = "answers neither the cursor-style nor the cursor-colour query, takes the "
+                  "configured shape (DECSCUSR 0) as a blinking block where its stock cursor "
+                  "is a steady one, and has no colour reset (OSC 112): a colour set would "
+                  "stay after the run (and fills the insert block, hiding its character); "
+                  "without one its underline takes the theme's text colour, black in its "
+                  "stock colours: unseen on the black screen",
+    },
+    {
+        .family = TerminalFamily::kQterminal,
+        .terminal = "qterminal",
+        .version_seen = "1.2.0",
+        .attributes_class = 1,
+        .unanswered_style = 2,
+        .set_cursor_colour = false,
+        .reason = "answers neither the cursor-style nor the cursor-colour query and takes "
+                  "the configured shape (DECSCUSR 0) as a blinking block where its stock "
+                  "cursor is a steady one; a colour set could not be given back",
+    },
+    {
+        .family = TerminalFamily::kCoolRetroTerm,
+        .terminal = "cool-retro-term",
+        .version_seen = "1.2.0",
+        .attributes_class = 1,
+        .set_cursor_colour = false,
+        .draws_own_cursor = true,
+        .reason = "ignores the cursor-shape control (DECSCUSR): its cursor is a block in "
+                  "both editing modes; it answers neither the cursor-style nor the "
+                  "cursor-colour query",
+    },
 }};
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
@@ -102,12 +139,28 @@ std::vector<TerminalFamily> FamiliesFromEnvironment(const EnvironmentLookup& env
   if (StartsWith(term, "alacritty")) Add(families, TerminalFamily::kAlacritty);
   if (StartsWith(term, "mlterm")) Add(families, TerminalFamily::kMlterm);
   if (StartsWith(term, "vte")) Add(families, TerminalFamily::kVte);
+  // rxvt-unicode names itself in TERM unless configured otherwise, and in COLORTERM.
+  if (StartsWith(term, "rxvt")) Add(families, TerminalFamily::kRxvtUnicode);
   if (set("VTE_VERSION")) Add(families, TerminalFamily::kVte);
   if (set("KITTY_WINDOW_ID")) Add(families, TerminalFamily::kKitty);
   if (set("ALACRITTY_WINDOW_ID") || set("ALACRITTY_SOCKET") || set("ALACRITTY_LOG")) {
     Add(families, TerminalFamily::kAlacritty);
   }
   if (set("MLTERM")) Add(families, TerminalFamily::kMlterm);
+  const char* colorterm = environment("COLORTERM");
+  if (colorterm != nullptr && StartsWith(colorterm, "rxvt")) {
+    Add(families, TerminalFamily::kRxvtUnicode);
+  }
+  // The terminals made from one widget (cool-retro-term, qterminal) set COLORFGBG, as konsole
+  // does (which names itself); cool-retro-term's widget also leaves where its colour schemes
+  // are.
+  const char* schemes = environment("COLORSCHEMES_DIR");
+  if (schemes != nullptr &&
+      std::string_view(schemes).find("QMLTermWidget") != std::string_view::npos) {
+    Add(families, TerminalFamily::kCoolRetroTerm);
+  } else if (set("COLORFGBG") && !set("KONSOLE_VERSION") && StartsWith(term, "xterm")) {
+    Add(families, TerminalFamily::kQterminal);
+  }
   return families;
 }
 

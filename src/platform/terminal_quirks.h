@@ -1,6 +1,6 @@
 // The terminal families that need something of their own at the start and the end of a run,
 // one row each: what the family does differently, the version it was seen in, and why. Every
-// terminal not in the table (xterm, rxvt, tmux, GNU screen, ...) follows the common rule
+// terminal not in the table (xterm, tmux, GNU screen, st, ...) follows the common rule
 // (docs/keys.md, "The cursor before and after a run"). Pure: the environment is given, never read
 // here.
 #pragma once
@@ -13,11 +13,14 @@
 namespace talvexor::platform {
 
 enum class TerminalFamily {
-  kCommon,  ///< the common rule: xterm, rxvt, the multiplexers, anything not named below
+  kCommon,  ///< the common rule: xterm, the multiplexers, anything not named below
   kVte,
   kKitty,
   kAlacritty,
   kMlterm,
+  kRxvtUnicode,
+  kQterminal,
+  kCoolRetroTerm,
 };
 
 struct TerminalQuirks {
@@ -32,6 +35,10 @@ struct TerminalQuirks {
   /// force, which names another shape: given back as the configured shape (DECSCUSR 0).
   /// -1: the family's answers name the shape in force.
   int configured_style_answer = -1;
+  /// The cursor style (DECSCUSR) given back when the family leaves the style query
+  /// unanswered: its stock cursor, where the configured shape (DECSCUSR 0) is another.
+  /// -1: the configured shape.
+  int unanswered_style = -1;
   /// The cursor-colour answer the family gives while its configured cursor is in force,
   /// which names a colour that is not shown: given back by the reset (OSC 112) alone.
   std::string_view configured_colour_answer = {};

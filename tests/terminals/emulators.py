@@ -19,6 +19,7 @@ import os
 import shlex
 import shutil
 import tempfile
+import time
 
 import xharness
 from xharness import Failure, XTerminal, expect, probe, program_command
@@ -27,7 +28,9 @@ FONT = xharness.FONT
 
 # The Debian package of each terminal's program.
 PACKAGES = {"kitty": "kitty", "alacritty": "alacritty", "xfce4-terminal": "xfce4-terminal",
-            "konsole": "konsole", "stterm": "stterm", "mlterm": "mlterm"}
+            "konsole": "konsole", "stterm": "stterm", "mlterm": "mlterm",
+            "urxvt": "rxvt-unicode", "qterminal": "qterminal",
+            "cool-retro-term": "cool-retro-term"}
 MESA = "/usr/lib/*/dri/swrast_dri.so"
 
 # F1 freed from the manual (ShortcutsNoHelpkey) only so that a run whose Esc and 1 do not
@@ -41,12 +44,27 @@ FontName=DejaVu Sans Mono 11
 """
 XFCE_LIGHT = "ColorForeground=#000000\nColorBackground=#ffffff\n"
 
+# qterminal's stock settings but the font, no menu, tab or scroll bar, and a window of 80 by 25
+# cells in that font.
+QTERMINAL_SETTINGS = f"""[General]
+fontFamily={FONT}
+fontSize=11
+MenuVisible=false
+HideTabBarWithOneTab=true
+ScrollbarPosition=0
+
+[MainWindow]
+size=@Size(726 470)
+"""
+# cool-retro-term's stock profile in a window of 81 by 25 cells.
+CRT_WINDOW = "1170x810"
+
 
 def require_terminal(program):
     if shutil.which(program) is None:
         raise Failure(f"missing: {program} (the Debian package {PACKAGES[program]}; "
                       f"tools/install-deps terminals installs it)")
-    if program in ("kitty", "alacritty") and not glob.glob(MESA):
+    if program in ("kitty", "alacritty", "cool-retro-term") and not glob.glob(MESA):
         raise Failure(f"missing: Mesa's software renderer for {program} under Xvfb ({MESA}, "
                       f"the Debian package libgl1-mesa-dri; tools/install-deps terminals "
                       f"installs it)")
@@ -98,6 +116,17 @@ class Emulator(XTerminal):
             colours = []  # black on white is its stock theme
             command = ["mlterm", "-T", self.title, "-g", "80x25", "--sbmod=none",
                        *colours, *options, "-e", *shell]
+        elif program == "urxvt":
+            command = ["urxvt", "-title", self.title, "-geometry", "80x25",
+                       "-fn", f"xft:{FONT}:size=11", "+sb", *options, "-e", *shell]
+        elif program == "qterminal":
+            os.makedirs(os.path.join(config, "qterminal.org"))
+            with open(os.path.join(config, "qterminal.org", "qterminal.ini"), "w") as f:
+                f.write(QTERMINAL_SETTINGS)
+            command = ["qterminal", "-w", self.dir, *options, "-e", *shell]
+        elif program == "cool-retro-term":
+            command = ["cool-retro-term", "-qwindowgeometry", CRT_WINDOW, "--default-settings",
+                       "-T", self.title, *options, "-e", *shell]
         else:
             raise ValueError(program)
         self._start(command, env, program)
@@ -223,6 +252,12 @@ class Run:
             term.keys("x")
             term.wait_for_file("ended", timeout=20)
             self.shot("after")
+            # Two more of the shell's line, 0.35 s apart: a cursor left blinking (half a
+            # second on, half off) shows in one of the three.
+            self.after_series = []
+            for _ in range(2):
+                time.sleep(0.35)
+                self.after_series.append(term.screenshot())
             with open(term.path("ask"), "w"):
                 pass
             term.wait_for_file("done", timeout=20)
@@ -257,6 +292,11 @@ class Run:
         expect(not rows, f"{self.name}: the shell's line and its cursor after the run differ "
                f"from before it (pixel rows {rows[:1]} to {rows[-1:]}): the cursor's shape or "
                f"colour was not given back, or the shell's output is not shown")
+        for i, shot in enumerate(self.after_series):
+            rows = left_part_differs(self.shots["before"], shot)
+            expect(not rows, f"{self.name}: {0.35 * (i + 1):.2f} s after the end the shell's "
+                   f"line and its cursor differ from before the run (pixel rows {rows[:1]} to "
+                   f"{rows[-1:]}): the steady cursor was given back blinking")
 
     def check_answers_as_before(self):
         for what in ("style", "colour"):

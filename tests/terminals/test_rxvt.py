@@ -1,9 +1,18 @@
-"""rxvt-unicode in its stock colours (black on white), which draws the cursor in the text
-colour of the terminal, black: the editing cursor shows on the program's black screen, in both
-shapes, and the end leaves the terminal light."""
+"""rxvt-unicode in its stock colours (black on white, a steady black block): the editing cursor
+shows on the program's black screen in both shapes, the end leaves the terminal light and its
+cursor the steady black block it was."""
 
 import xharness
+from emulators import Run
 from xharness import XDisplay, XTerminal, expect, program_command
+
+
+def test_the_steady_black_block_comes_back(binary):
+    """rxvt-unicode answers neither the cursor-style nor the cursor-colour query, takes the
+    configured shape (DECSCUSR 0) as a blinking block and has no colour reset: after the run
+    its cursor is the steady black block it was."""
+    with XDisplay() as display:
+        Run(display, binary, "urxvt", "rxvt-stock").check_all(light=True)
 
 
 def test_the_editing_cursor_shows_in_the_stock_colours(binary):
@@ -54,6 +63,7 @@ def test_the_end_leaves_the_terminal_light(binary):
 
 if __name__ == "__main__":
     xharness.run([
+        test_the_steady_black_block_comes_back,
         test_the_editing_cursor_shows_in_the_stock_colours,
         test_the_end_leaves_the_terminal_light,
     ])
