@@ -13,6 +13,12 @@
 #define TALVEXOR_HAVE_DLADDR 1
 #endif
 
+#if defined(__ELF__)
+// The ELF header of the program's own image, which the linker places at the image's start. A
+// static program has no dynamic loader for dladdr to ask: there the offset is from this header.
+extern "C" const char __ehdr_start[] __attribute__((weak, visibility("hidden")));  // NOLINT
+#endif
+
 namespace talvexor::machine {
 
 uintptr_t ImageOffsetOf(const void* code) {
@@ -30,7 +36,11 @@ uintptr_t ImageOffsetOf(const void* code) {
   Dl_info info{};
   if (dladdr(code, &info) != 0 && info.dli_fbase != nullptr) {
     address -= reinterpret_cast<uintptr_t>(info.dli_fbase);
+    return address;
   }
+#endif
+#if defined(__ELF__)
+  if (__ehdr_start != nullptr) address -= reinterpret_cast<uintptr_t>(__ehdr_start);
 #endif
   return address;
 }
