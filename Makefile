@@ -14,14 +14,16 @@ WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDeb
 WINE_ENV = env WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all \
 	WINEDLLOVERRIDES=mscoree,mshtml=
 
-# The packages of the version: Debian (amd64, arm64 from the cross build), the Windows zip, the
-# web page's zip, the source from git, SHA256SUMS. The build folders
-# of the tests are reused where they exist.
+# The packages of the version, one target each, into $(PACKAGE_DIR) with SHA256SUMS over them
+# (packaging/make-packages): each gets only the tools it needs. The Linux ones carry the static
+# program, built under $(PACKAGE_DIR); the Windows zip reuses $(WINDOWS_BUILD) where it exists.
 PACKAGE_DIR ?= build-package
-AARCH64_BUILD ?= build-aarch64
+MAKE_PACKAGES = JOBS=$(JOBS) WINDOWS_BUILD=$(WINDOWS_BUILD) WEB_SITE=$(WEB_BUILD)/site \
+	packaging/make-packages $(PACKAGE_DIR)
 
 .PHONY: all build program run test unit tidy test-terminals bench exhaustive windows windows-test \
-	web web-test web-bench package package-test clean
+	web web-test web-bench deb deb-arm64 rpm rpm-aarch64 linux-tarball linux-tarball-aarch64 \
+	windows-zip web-zip tarball package package-test clean
 
 all: build
 
@@ -99,7 +101,7 @@ WEB_CONFIGURE = cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	-DTALVEXOR_HOST_PROGRAM=$(abspath $(BUILD))/talvexor $(CMAKE_FLAGS)
 
 web:
-	@tools/install-deps web
+	@tools/install-deps web-build
 	$(WEB_CONFIGURE)
 	cmake --build $(WEB_BUILD) -j $(JOBS) --target web_site
 
@@ -114,15 +116,57 @@ web-test: program
 web-bench: web
 	node bench/web_page.mjs $(WEB_BUILD)/site
 
-package: web
-	@tools/install-deps package aarch64 windows
-	JOBS=$(JOBS) packaging/make-packages $(PACKAGE_DIR) $(BUILD) $(AARCH64_BUILD) \
-		$(WINDOWS_BUILD) $(WEB_BUILD)/site
+# talvexor_VERSION_amd64.deb: on a fresh Debian, only lintian beyond the compiler.
+deb:
+	@tools/install-deps deb
+	$(MAKE_PACKAGES) deb-amd64
 
-# The packages installed and run as their users do: the Debian one in a fresh minimal Debian
-# root (made once, kept in $(PACKAGE_DIR)/root-cache), the arm64 one under qemu, the Windows
-# one under wine, the source built by the README's two commands. Needs root.
+deb-arm64:
+	@tools/install-deps deb cross-aarch64
+	$(MAKE_PACKAGES) deb-arm64
+
+# talvexor-VERSION-1.x86_64.rpm, by Debian's rpmbuild, checked by rpmlint.
+rpm:
+	@tools/install-deps rpm
+	$(MAKE_PACKAGES) rpm-x86_64
+
+rpm-aarch64:
+	@tools/install-deps rpm cross-aarch64
+	$(MAKE_PACKAGES) rpm-aarch64
+
+# talvexor-VERSION-linux-x86_64.tar.gz: the static program, its page, a README, the licence.
+linux-tarball:
+	$(MAKE_PACKAGES) linux-x86_64
+
+linux-tarball-aarch64:
+	@tools/install-deps cross-aarch64
+	$(MAKE_PACKAGES) linux-aarch64
+
+windows-zip:
+	@tools/install-deps windows-zip zip
+	$(MAKE_PACKAGES) windows
+
+web-zip: web
+	@tools/install-deps zip
+	$(MAKE_PACKAGES) web
+
+# talvexor-VERSION.tar.gz: the source of HEAD, by git archive.
+tarball:
+	$(MAKE_PACKAGES) source
+
+# Every package of the version.
+package: web
+	@tools/install-deps deb rpm cross-aarch64 windows-zip zip
+	$(MAKE_PACKAGES) deb-amd64 deb-arm64 rpm-x86_64 rpm-aarch64 linux-x86_64 linux-aarch64 \
+		windows web source
+
+# The packages installed and run as their users do (packaging/test-packages): the Debian ones
+# in fresh minimal Debian 11, 12 and 13 roots (made once, kept in $(PACKAGE_DIR)/root-cache),
+# the RPMs by rpm into empty roots, the Linux tarballs' program in an empty root and under
+# qemu-aarch64, the Windows zip under wine, the source built by the README's two commands.
+# Needs root.
 package-test: package
+	@tools/install-deps package
 	JOBS=$(JOBS) timeout --kill-after=60 3000 packaging/test-packages $(PACKAGE_DIR) \
 		$(abspath $(WINDOWS_BUILD))/wineprefix
 
