@@ -6,9 +6,12 @@ runs from just before the fork to the moment the menu's bottom-right corner has 
 terminal. The peak resident memory is the process's own high-water mark (VmHWM, which starts
 afresh at exec, unlike the rusage of a child forked from this interpreter), read while the
 program waits for its key; talvexor is read once more at its closing screen. Both programs then
-end on a key. The two alternate, so that both see the same machine.
+end on a key. The programs alternate, so that all see the same machine.
 
-Usage: bench/startup.py build/talvexor build/minimal_menu [rounds]
+Usage: bench/startup.py build/talvexor build/minimal_menu [rounds] [OTHER_TALVEXOR...]
+
+OTHER_TALVEXOR: other builds of the program measured in the same rounds, such as the static
+one of the Linux packages (cmake -DTALVEXOR_STATIC=ON), each beside the first.
 """
 
 import fcntl
@@ -88,12 +91,16 @@ def main():
         raise SystemExit(__doc__)
     program, minimal = sys.argv[1], sys.argv[2]
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 40
-    results = {program: [], minimal: []}
+    others = sys.argv[4:]
+    programs = [program, *others]
+    results = {name: [] for name in [*programs, minimal]}
     for _ in range(3):  # warm the page cache
-        one_run(program, True)
+        for name in programs:
+            one_run(name, True)
         one_run(minimal, False)
     for _ in range(rounds):
-        results[program].append(one_run(program, True))
+        for name in programs:
+            results[name].append(one_run(name, True))
         results[minimal].append(one_run(minimal, False))
 
     def summary(name):
@@ -104,11 +111,20 @@ def main():
     p_median, p_min, p_rss = summary(program)
     m_median, m_min, m_rss = summary(minimal)
     print(f"rounds: {rounds}")
-    print(f"{'program':<16}{'median ms':>12}{'min ms':>10}{'peak RSS KiB':>15}")
-    print(f"{'talvexor':<16}{p_median:>12.3f}{p_min:>10.3f}{p_rss:>15}")
+    print(f"{'program':<16}{'median ms':>12}{'min ms':>10}{'peak RSS KiB':>15}  file size")
+    print(f"{'talvexor':<16}{p_median:>12.3f}{p_min:>10.3f}{p_rss:>15}  "
+          f"{os.path.getsize(program)} {program}")
+    for other in others:
+        o_median, o_min, o_rss = summary(other)
+        print(f"{'talvexor':<16}{o_median:>12.3f}{o_min:>10.3f}{o_rss:>15}  "
+              f"{os.path.getsize(other)} {other}")
     print(f"{'minimal C++':<16}{m_median:>12.3f}{m_min:>10.3f}{m_rss:>15}")
     print(f"time ratio (median): {p_median / m_median:.3f}  (goal: at most 1.25)")
     print(f"peak RSS: {p_rss / 1024:.2f} MiB  (goal: at most 3 MiB)")
+    for other in others:
+        o_median, _, o_rss = summary(other)
+        print(f"{other}: time {o_median / p_median:.3f} of the first's, peak RSS "
+              f"{o_rss / 1024:.2f} MiB")
 
 
 if __name__ == "__main__":
