@@ -516,6 +516,17 @@ def test_endless_redirected_input_shows_the_menu(wine, program, cells, host):
         expect(snap.attributes == {"07"}, f"attributes {snap.attributes}", snap.rows)
 
 
+def test_console_key_events_through_the_key_pipeline(wine, program, cells, host):
+    # The Windows terminal's own unit test of its intake needs a console of its own, which wine
+    # makes only on a display: it runs here, and must run, not be skipped.
+    unit = os.path.join(os.path.dirname(program), "windows_terminal_test.exe")
+    name = "WindowsTerminalTest.TheConsolesKeyEventsThroughTheKeyPipeline"
+    result = wine.run(["wine", unit, f"--gtest_filter={name}"], timeout=120)
+    out = result.stdout.decode(errors="replace")
+    expect(result.returncode == 0 and "[  PASSED  ] 1 test" in out and "SKIPPED" not in out,
+           f"the unit test on the display (status {result.returncode}):\n{out[-2000:]}")
+
+
 def test_redirected_input_and_output_without_a_console(wine, program, cells, host):
     # No console at all: standard input and output are files; every byte of the input is a key,
     # its end ends the program, and the output has the host program's bytes.
@@ -591,6 +602,7 @@ TESTS = [
     test_resize_repaints_the_whole_screen,
     test_frames_write_only_what_changed,
     test_endless_redirected_input_shows_the_menu,
+    test_console_key_events_through_the_key_pipeline,
     test_redirected_input_and_output_without_a_console,
     test_redirected_output_has_the_host_programs_bytes,
 ]

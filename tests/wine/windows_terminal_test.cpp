@@ -6,6 +6,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/text_screen.h"
 #include "test_clock.h"
@@ -250,6 +251,88 @@ TEST_F(WindowsTerminalTest, AFrameIsOverdueThirtyMillisecondsAfterTheFirstSkip) 
   EXPECT_FALSE(terminal.FrameOverdue());
   advance(1);
   EXPECT_TRUE(terminal.FrameOverdue());
+  terminal.Close();
+}
+
+/// A console of the test's own, its input buffer filled with key events as a keyboard would.
+class OwnConsole {
+ public:
+  OwnConsole() {
+    ok = AllocConsole() != FALSE;
+    input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
+    output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ok = ok && input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE;
+  }
+  ~OwnConsole() {
+    CloseHandle(input);
+    CloseHandle(output);
+    FreeConsole();
+  }
+  OwnConsole(const OwnConsole&) = delete;
+  OwnConsole& operator=(const OwnConsole&) = delete;
+
+  /// A key pressed (and released): its virtual key, its character, how often it repeats.
+  void Press(WORD virtual_key, wchar_t character, WORD repeat = 1, DWORD state = 0) {
+    INPUT_RECORD records[2]{};
+    for (int i = 0; i < 2; ++i) {
+      records[i].EventType = KEY_EVENT;
+      KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+      key.bKeyDown = i == 0 ? TRUE : FALSE;
+      key.wRepeatCount = repeat;
+      key.wVirtualKeyCode = virtual_key;
+      key.wVirtualScanCode = static_cast<WORD>(MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC));
+      key.uChar.UnicodeChar = character;
+      key.dwControlKeyState = state;
+    }
+    DWORD written = 0;
+    EXPECT_TRUE(WriteConsoleInputW(input, records, 2, &written));
+    EXPECT_EQ(written, 2u);
+  }
+
+  bool ok = false;
+  HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE output = INVALID_HANDLE_VALUE;
+};
+
+// The console's key events through the key pipeline: the keys in order, a key's repeat count
+// as that many keystrokes, Ctrl+Break after the keys before it, a poll that finds nothing
+// without waiting; the discard drops what was typed before it, not what is typed after. Wine
+// makes a console only where it has a display: test_wineconsole.py runs this test there.
+TEST_F(WindowsTerminalTest, TheConsolesKeyEventsThroughTheKeyPipeline) {
+  OwnConsole console;
+  DWORD mode = 0;
+  if (!console.ok || !GetConsoleMode(console.input, &mode)) {
+    GTEST_SKIP() << "no console can be made here (wine without a display); "
+                    "test_wineconsole.py runs this test on its display";
+  }
+  Use(console.input, console.output);
+  WindowsTerminal terminal;
+  terminal.Open();
+  ASSERT_FALSE(terminal.input_redirected());
+  EXPECT_FALSE(terminal.KeystrokeWaiting());
+  console.Press('A', L'a');
+  console.Press('B', L'b', 3);
+  console.Press(VK_CANCEL, 0, 1, LEFT_CTRL_PRESSED);
+  console.Press('C', L'c');
+  const Keystroke a{'a', 0x1E};
+  const Keystroke b{'b', 0x30};
+  const Keystroke c{'c', 0x2E};
+  const std::vector<Keystroke> expected{a, b, b, b, kCtrlBreak, c};
+  std::vector<Keystroke> keys;
+  while (keys.size() < expected.size() && terminal.KeystrokeWaiting()) {
+    keys.push_back(*terminal.ReadKeystroke());
+  }
+  EXPECT_EQ(keys, expected);
+  EXPECT_FALSE(terminal.KeystrokeWaiting());
+
+  console.Press('X', L'x');
+  console.Press('Y', L'y');
+  terminal.DiscardKeystrokes();
+  EXPECT_FALSE(terminal.KeystrokeWaiting());
+  console.Press('C', L'c');
+  EXPECT_EQ(terminal.ReadKeystroke(), c);
   terminal.Close();
 }
 
