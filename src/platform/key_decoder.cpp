@@ -158,52 +158,67 @@ Keystroke AsciiKeystroke(uint8_t b, uint8_t erase) {
   }
 }
 
+// A byte and what it stands for, in the tables below.
+template <typename T>
+struct ByteEntry {
+  uint8_t byte;
+  T value;
+};
+
+template <typename T, size_t N>
+std::optional<T> LookUp(const std::array<ByteEntry<T>, N>& table, uint8_t byte) {
+  for (const ByteEntry<T>& entry : table) {
+    if (entry.byte == byte) return entry.value;
+  }
+  return std::nullopt;
+}
+
+// The punctuation keys typed with Alt, and Tab and Enter.
+constexpr std::array<ByteEntry<Keystroke>, 14> kAltKeys = {{
+    {'0', {0, scan::kAlt0}},
+    {'-', {0, scan::kAltMinus}},
+    {'=', {0, scan::kAltEquals}},
+    {'[', {0, scan::kLeftBracket}},
+    {']', {0, scan::kRightBracket}},
+    {';', {0, scan::kSemicolon}},
+    {'\'', {0, scan::kQuote}},
+    {'`', {0, scan::kBackquote}},
+    {'\\', {0, scan::kBackslash}},
+    {',', {0, scan::kComma}},
+    {'.', {0, scan::kPeriod}},
+    {'/', {0, scan::kSlash}},
+    {0x09, kAltTab},
+    {0x0D, kAltEnter},
+}};
+
 // ESC followed by one byte below 0x80 other than ESC: the key typed with Alt.
 std::optional<Keystroke> AltKeystroke(uint8_t b, uint8_t erase) {
   if (b >= 'a' && b <= 'z') return Keystroke{0, scan::kLetters[b - 'a']};
   if (b >= 'A' && b <= 'Z') return Keystroke{0, scan::kLetters[b - 'A']};
   if (b >= '1' && b <= '9') return Keystroke{0, static_cast<uint8_t>(scan::kAlt1 + (b - '1'))};
   if (b == erase || b == 0x08 || b == 0x7F) return kAltBackspace;
-  switch (b) {
-    case '0':
-      return Keystroke{0, scan::kAlt0};
-    case '-':
-      return Keystroke{0, scan::kAltMinus};
-    case '=':
-      return Keystroke{0, scan::kAltEquals};
-    case '[':
-      return Keystroke{0, scan::kLeftBracket};
-    case ']':
-      return Keystroke{0, scan::kRightBracket};
-    case ';':
-      return Keystroke{0, scan::kSemicolon};
-    case '\'':
-      return Keystroke{0, scan::kQuote};
-    case '`':
-      return Keystroke{0, scan::kBackquote};
-    case '\\':
-      return Keystroke{0, scan::kBackslash};
-    case ',':
-      return Keystroke{0, scan::kComma};
-    case '.':
-      return Keystroke{0, scan::kPeriod};
-    case '/':
-      return Keystroke{0, scan::kSlash};
-    case 0x09:
-      return kAltTab;
-    case 0x0D:
-      return kAltEnter;
-    default:
-      break;
-  }
+  if (const auto key = LookUp(kAltKeys, b)) return key;
   // Ctrl+Alt with a letter is Alt with the letter, as Alt takes precedence.
   if (b >= 0x01 && b <= 0x1A) return Keystroke{0, scan::kLetters[b - 0x01]};
   return std::nullopt;
 }
 
-// A character key with its modifiers, as the CSI u and modifyOtherKeys forms name it: the
-// key's character (Unicode) and the modifiers held.
-std::optional<Keystroke> CharacterKeystroke(char32_t c, Modifiers m, uint8_t erase) {
+// The keys typed with Ctrl that give a character of their own (or Ctrl+2's scan code).
+constexpr std::array<ByteEntry<Keystroke>, 10> kCtrlKeys = {{
+    {'2', {0, scan::kCtrl2}},
+    {'@', {0, scan::kCtrl2}},
+    {' ', {0, scan::kCtrl2}},
+    {'[', kEscape},
+    {'\\', {0x1C, 0}},
+    {']', {0x1D, 0}},
+    {'6', {0x1E, 0}},
+    {'^', {0x1E, 0}},
+    {'-', {0x1F, 0}},
+    {'_', {0x1F, 0}},
+}};
+
+// The control characters with a keystroke of their own, by modifiers.
+std::optional<Keystroke> ControlCharacterKeystroke(char32_t c, Modifiers m) {
   switch (c) {
     case 0x1B:
       return m.alt ? kAltEscape : kEscape;
@@ -215,33 +230,22 @@ std::optional<Keystroke> CharacterKeystroke(char32_t c, Modifiers m, uint8_t era
     case 0x7F:
       return m.alt ? kAltBackspace : m.ctrl ? kCtrlBackspace : kBackspace;
     default:
-      break;
+      return std::nullopt;
   }
+}
+
+// A character key with its modifiers, as the CSI u and modifyOtherKeys forms name it: the
+// key's character (Unicode) and the modifiers held.
+std::optional<Keystroke> CharacterKeystroke(char32_t c, Modifiers m, uint8_t erase) {
+  if (const auto control = ControlCharacterKeystroke(c, m)) return control;
   if (m.alt) return c < 0x80 ? AltKeystroke(static_cast<uint8_t>(c), erase) : std::nullopt;
   if (m.ctrl) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
       return AsciiKeystroke(static_cast<uint8_t>(c & 0x1F), erase);
     }
-    switch (c) {
-      case '2':
-      case '@':
-      case ' ':
-        return Keystroke{0, scan::kCtrl2};
-      case '[':
-        return kEscape;
-      case '\\':
-        return Keystroke{0x1C, 0};
-      case ']':
-        return Keystroke{0x1D, 0};
-      case '6':
-      case '^':
-        return Keystroke{0x1E, 0};
-      case '-':
-      case '_':
-        return Keystroke{0x1F, 0};
-      default:
-        return std::nullopt;  // no keystroke of the keyboard
-    }
+    // Any other key with Ctrl is no keystroke of the keyboard.
+    if (c >= 0x80) return std::nullopt;
+    return LookUp(kCtrlKeys, static_cast<uint8_t>(c));
   }
   if (m.shift && c >= 'a' && c <= 'z') c -= 'a' - 'A';
   if (c < 0x80) return AsciiKeystroke(static_cast<uint8_t>(c), erase);
@@ -256,32 +260,42 @@ struct Utf8 {
   size_t length;  // bytes of the character (kOk), bytes present (kTruncated), 1 (kInvalid)
 };
 
+// The well-formed UTF-8 lead bytes (the Unicode standard's table of them): how many bytes the
+// character has, the lead's bits of it, and the range of the second byte, which keeps out the
+// overlong forms, the surrogates and what lies above U+10FFFF.
+struct Utf8Lead {
+  uint8_t first, last;
+  size_t length;
+  uint8_t bits;
+  uint8_t second_low, second_high;
+};
+constexpr std::array<Utf8Lead, 8> kUtf8Leads = {{
+    {0xC2, 0xDF, 2, 0x1F, 0x80, 0xBF},
+    {0xE0, 0xE0, 3, 0x0F, 0xA0, 0xBF},
+    {0xE1, 0xEC, 3, 0x0F, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x0F, 0x80, 0x9F},
+    {0xEE, 0xEF, 3, 0x0F, 0x80, 0xBF},
+    {0xF0, 0xF0, 4, 0x07, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x07, 0x80, 0xBF},
+    {0xF4, 0xF4, 4, 0x07, 0x80, 0x8F},
+}};
+
 Utf8 DecodeUtf8(std::string_view s) {
   const auto b0 = static_cast<uint8_t>(s[0]);
   if (b0 < 0x80) return {Utf8::kOk, b0, 1};
-  size_t n = 0;
-  uint8_t lo = 0x80, hi = 0xBF;  // the range of the second byte
-  char32_t cp = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2, cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3, cp = b0 & 0x0F;
-    if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
-    if (b0 == 0xED) hi = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4, cp = b0 & 0x07;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return {Utf8::kInvalid, 0, 1};
-  }
-  for (size_t i = 1; i < n; ++i) {
+  const auto lead = std::find_if(kUtf8Leads.begin(), kUtf8Leads.end(),
+                                 [b0](const Utf8Lead& l) { return b0 >= l.first && b0 <= l.last; });
+  if (lead == kUtf8Leads.end()) return {Utf8::kInvalid, 0, 1};
+  char32_t cp = b0 & lead->bits;
+  for (size_t i = 1; i < lead->length; ++i) {
     if (i >= s.size()) return {Utf8::kTruncated, 0, s.size()};
     const auto b = static_cast<uint8_t>(s[i]);
-    if (b < (i == 1 ? lo : 0x80) || b > (i == 1 ? hi : 0xBF)) return {Utf8::kInvalid, 0, 1};
+    const uint8_t low = i == 1 ? lead->second_low : 0x80;
+    const uint8_t high = i == 1 ? lead->second_high : 0xBF;
+    if (b < low || b > high) return {Utf8::kInvalid, 0, 1};
     cp = (cp << 6) | (b & 0x3F);
   }
-  return {Utf8::kOk, cp, n};
+  return {Utf8::kOk, cp, lead->length};
 }
 
 // A typed character at the front of `s`, as UTF-8 or as one ISO 8859-1 byte.
@@ -377,50 +391,35 @@ std::optional<Named> TildeKey(int code, Modifiers& m) {
   return std::nullopt;
 }
 
-// The key of letter finals shared by the CSI and SS3 forms.
+// The keys of letter finals shared by the CSI and SS3 forms.
+constexpr std::array<ByteEntry<Named>, 11> kLetterKeys = {{
+    {'A', Named::kUp},
+    {'B', Named::kDown},
+    {'C', Named::kRight},
+    {'D', Named::kLeft},
+    {'H', Named::kHome},
+    {'F', Named::kEnd},
+    {'E', Named::kBegin},
+    {'P', Named::kF1},
+    {'Q', Named::kF2},
+    {'R', Named::kF3},
+    {'S', Named::kF4},
+}};
+
 std::optional<Named> LetterKey(uint8_t final_byte) {
-  switch (final_byte) {
-    case 'A':
-      return Named::kUp;
-    case 'B':
-      return Named::kDown;
-    case 'C':
-      return Named::kRight;
-    case 'D':
-      return Named::kLeft;
-    case 'H':
-      return Named::kHome;
-    case 'F':
-      return Named::kEnd;
-    case 'E':
-      return Named::kBegin;
-    case 'P':
-      return Named::kF1;
-    case 'Q':
-      return Named::kF2;
-    case 'R':
-      return Named::kF3;
-    case 'S':
-      return Named::kF4;
-    default:
-      return std::nullopt;
-  }
+  return LookUp(kLetterKeys, final_byte);
 }
 
 // rxvt's lower-case arrow finals (Shift with CSI, Ctrl with SS3).
+constexpr std::array<ByteEntry<Named>, 4> kLowerArrowKeys = {{
+    {'a', Named::kUp},
+    {'b', Named::kDown},
+    {'c', Named::kRight},
+    {'d', Named::kLeft},
+}};
+
 std::optional<Named> LowerArrowKey(uint8_t final_byte) {
-  switch (final_byte) {
-    case 'a':
-      return Named::kUp;
-    case 'b':
-      return Named::kDown;
-    case 'c':
-      return Named::kRight;
-    case 'd':
-      return Named::kLeft;
-    default:
-      return std::nullopt;
-  }
+  return LookUp(kLowerArrowKeys, final_byte);
 }
 
 // A complete control sequence: the parameter string, the intermediates and the final byte.
@@ -474,27 +473,20 @@ std::optional<Keystroke> CsiKeystroke(std::string_view parameters, bool has_inte
   return key ? KeystrokeOf(*key, m) : std::nullopt;
 }
 
-// The application keypad's SS3 finals that stand for characters.
+// The application keypad's SS3 finals that stand for characters (p to y the digits).
+constexpr std::array<ByteEntry<uint8_t>, 7> kKeypadCharacters = {{
+    {'j', '*'},
+    {'k', '+'},
+    {'l', ','},
+    {'m', '-'},
+    {'n', '.'},
+    {'o', '/'},
+    {'X', '='},
+}};
+
 std::optional<uint8_t> KeypadCharacter(uint8_t final_byte) {
   if (final_byte >= 'p' && final_byte <= 'y') return static_cast<uint8_t>('0' + final_byte - 'p');
-  switch (final_byte) {
-    case 'j':
-      return '*';
-    case 'k':
-      return '+';
-    case 'l':
-      return ',';
-    case 'm':
-      return '-';
-    case 'n':
-      return '.';
-    case 'o':
-      return '/';
-    case 'X':
-      return '=';
-    default:
-      return std::nullopt;
-  }
+  return LookUp(kKeypadCharacters, final_byte);
 }
 
 std::optional<Keystroke> Ss3Keystroke(std::string_view parameters, uint8_t final_byte) {
@@ -536,23 +528,11 @@ size_t ParametersEnd(std::string_view s, size_t start, size_t end, bool answer) 
   return i;
 }
 
-// A control sequence whose body (after ESC [ or the 8-bit CSI) starts at `start`. `lone` is
-// what the introducer stands for when no sequence follows it: at the timeout, or before a byte
-// that cannot start one. An answer (answers expected, or a body that begins with '?') waits for
-// its end across gaps, up to kMaxAnswerLength bytes, DELs passed over.
-Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, Decoded lone, uint8_t erase,
-                  bool answers_expected) {
+// A control sequence after its introducer (ESC [ or the 8-bit CSI), its body at `start`, in
+// the common form: parameters, intermediates, a final byte.
+Decoded DecodeControlSequence(std::string_view s, size_t start, bool cut, Decoded lone,
+                              uint8_t erase, bool answer) {
   const size_t size = s.size();
-  const bool answer = answers_expected || AnswerBegunAt(s) == AnswerBegun::kYes;
-  const bool cut = timed_out && !answer;
-  if (start == size) return cut ? lone : NeedMore();
-  const auto first = static_cast<uint8_t>(s[start]);
-  if (first == '[') return DecodeLinuxFunctionKey(s, start + 1, cut);
-  // A mouse report in the oldest form: CSI M and three raw bytes.
-  if (first == 'M') {
-    if (size < start + 4) return cut ? Ignored(size) : NeedMore();
-    return Ignored(start + 4);
-  }
   // A sequence is decided by its first kMaxSequenceLength bytes, whatever follows them (an
   // answer by its first kMaxAnswerLength).
   const size_t limit = answer ? kMaxAnswerLength : kMaxSequenceLength;
@@ -583,6 +563,26 @@ Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, Decoded lone
     return ReplyOf({ReplyKind::kDeviceAttributes, -1, {}, parameters}, i + 1);
   }
   return KeyOrIgnored(CsiKeystroke(parameters, i > parameters_end, final_byte, erase), i + 1);
+}
+
+// A control sequence whose body (after ESC [ or the 8-bit CSI) starts at `start`. `lone` is
+// what the introducer stands for when no sequence follows it: at the timeout, or before a byte
+// that cannot start one. An answer (answers expected, or a body that begins with '?') waits for
+// its end across gaps, up to kMaxAnswerLength bytes, DELs passed over.
+Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, Decoded lone, uint8_t erase,
+                  bool answers_expected) {
+  const size_t size = s.size();
+  const bool answer = answers_expected || AnswerBegunAt(s) == AnswerBegun::kYes;
+  const bool cut = timed_out && !answer;
+  if (start == size) return cut ? lone : NeedMore();
+  const auto first = static_cast<uint8_t>(s[start]);
+  if (first == '[') return DecodeLinuxFunctionKey(s, start + 1, cut);
+  // A mouse report in the oldest form: CSI M and three raw bytes.
+  if (first == 'M') {
+    if (size < start + 4) return cut ? Ignored(size) : NeedMore();
+    return Ignored(start + 4);
+  }
+  return DecodeControlSequence(s, start, cut, lone, erase, answer);
 }
 
 // An SS3 sequence whose body (after ESC O or the 8-bit SS3) starts at `start`.

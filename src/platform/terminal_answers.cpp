@@ -228,6 +228,28 @@ AnswerBegun BodyBegun(char introducer, std::string_view body) {
   }
 }
 
+// An answer broken off at `at` is dropped as far as it came; of a DECRQSS answer only as far
+// as its setting goes, of a colour answer as far as the colour's form goes, so that a key typed
+// after an answer without its end is kept (a key that could continue the colour, a hex digit
+// within its form, cannot be told from it and goes with it). A string that is no answer beyond
+// doubt is the introducer alone.
+AnswerString BrokenOff(std::string_view s, size_t start, size_t at, bool osc) {
+  const std::string_view body = s.substr(start, at - start);
+  if (AnswerPrefixLength(WithoutDel(body), osc) == 0) return {AnswerString::kNotAnswer};
+  return Dropped(start + (osc ? OscAnswerEnd(body) : StyleFormEnd(body)));
+}
+
+// Whether a held answer of the kinds asked for can no longer go on (a key typed after it):
+// the whole body while it may, an ESC at its end waiting to be seen as the ST.
+bool FormBroken(std::string_view body, bool osc) {
+  if (!body.empty() && static_cast<uint8_t>(body.back()) == kEsc) body.remove_suffix(1);
+  const std::string clean = WithoutDel(body.substr(0, 4));
+  const bool style = !osc && clean.substr(1, 2) == "$r";
+  const bool colour = osc && clean.substr(0, 3) == "12;";
+  if (!style && !colour) return false;
+  return (osc ? OscAnswerEnd(body) : StyleFormEnd(body)) < body.size();
+}
+
 }  // namespace
 
 std::string WithoutDel(std::string_view text) {
@@ -255,38 +277,19 @@ AnswerBegun AnswerBegunAt(std::string_view input) {
 }
 
 AnswerString DecodeAnswerString(std::string_view s, size_t start, bool osc, bool timed_out,
-                                bool hold, size_t short_limit) {
-  const bool held = hold || AnswerBegunAt(s) == AnswerBegun::kYes;
+                                bool answers_expected, size_t short_limit) {
+  const bool held = answers_expected || AnswerBegunAt(s) == AnswerBegun::kYes;
   const size_t limit = held ? kMaxAnswerLength : short_limit;
   const bool cut_by_timeout = timed_out && !held;
   const size_t end = std::min(s.size(), limit);
   size_t first = start;
   while (held && first < s.size() && static_cast<uint8_t>(s[first]) == kDel) ++first;
-  if (first == s.size())
+  if (first == s.size()) {
     return {cut_by_timeout ? AnswerString::kNotAnswer : AnswerString::kNeedMore};
+  }
   if (!IsDigit(s[first])) return {AnswerString::kNotAnswer};
-  // An answer broken off is dropped as far as it came; of a DECRQSS answer only as far as its
-  // setting goes, of a colour answer as far as the colour's form goes, so that a key typed
-  // after an answer without its end is kept (a key that could continue the colour, a hex
-  // digit within its form, cannot be told from it and goes with it).
-  const auto broken_off = [&](size_t at) -> AnswerString {
-    const std::string_view body = s.substr(start, at - start);
-    if (AnswerPrefixLength(WithoutDel(body), osc) == 0) return {AnswerString::kNotAnswer};
-    return Dropped(start + (osc ? OscAnswerEnd(body) : StyleFormEnd(body)));
-  };
-  // Whether a held answer of the kinds asked for can no longer go on (a key typed after it):
-  // the whole body while it may, an ESC at its end waiting to be seen as the ST.
-  const auto form_broken = [&](size_t at) {
-    std::string_view body = s.substr(start, at - start);
-    if (!body.empty() && static_cast<uint8_t>(body.back()) == kEsc) body.remove_suffix(1);
-    const std::string clean = WithoutDel(body.substr(0, 4));
-    const bool style = !osc && clean.substr(1, 2) == "$r";
-    const bool colour = osc && clean.substr(0, 3) == "12;";
-    if (!style && !colour) return false;
-    return (osc ? OscAnswerEnd(body) : StyleFormEnd(body)) < body.size();
-  };
   const StringEnd found = FindStringEnd(s, start, end, osc, held);
-  if (found.how == StringEnd::kBroken) return broken_off(found.at);
+  if (found.how == StringEnd::kBroken) return BrokenOff(s, start, found.at, osc);
   if (found.how == StringEnd::kTerminated) {
     const std::string_view raw = s.substr(start, found.at - start);
     const std::string body = WithoutDel(raw);
@@ -299,11 +302,13 @@ AnswerString DecodeAnswerString(std::string_view s, size_t start, bool osc, bool
     const size_t prefix = AnswerPrefixLength(WithoutDel(raw), osc);
     // Dropped as it comes: its introducer and start stay, so that its rest is dropped too.
     if (held && prefix != 0) return Dropped(end, start + RawLength(raw, prefix));
-    return broken_off(end);
+    return BrokenOff(s, start, end, osc);
   }
   // A held answer whose bytes went past a key that cannot continue it is broken off there
   // once the escape timeout has passed (a result given before it stands whatever follows).
-  if (cut_by_timeout || (held && timed_out && form_broken(end))) return broken_off(end);
+  if (cut_by_timeout || (held && timed_out && FormBroken(s.substr(start, end - start), osc))) {
+    return BrokenOff(s, start, end, osc);
+  }
   return {AnswerString::kNeedMore};
 }
 

@@ -73,15 +73,15 @@ struct AnswerString {
 };
 
 /// The string ends with ST (ESC \, or the 8-bit ST while held) or, for OSC, BEL. Answers start
-/// with a digit and hold printable ASCII only. `hold`: the string is held across gaps until its
-/// end, however long the link takes, up to kMaxAnswerLength bytes, DELs passed over (the
-/// answers are expected, or the string has begun an answer beyond doubt: AnswerBegunAt);
+/// with a digit and hold printable ASCII only. The string is held across gaps until its
+/// end, however long the link takes, up to kMaxAnswerLength bytes, DELs passed over, while
+/// `answers_expected` and whenever it has begun an answer beyond doubt (AnswerBegunAt);
 /// otherwise `timed_out` breaks it off and the whole sequence lies within `short_limit` bytes.
 /// An answer broken off by a byte that cannot be in it is dropped as far as it came (of a
 /// DECRQSS answer as far as its setting goes, of a colour answer as far as the colour's form
 /// goes), so that a key typed after it is kept and read anew.
 AnswerString DecodeAnswerString(std::string_view s, size_t start, bool osc, bool timed_out,
-                                bool hold, size_t short_limit);
+                                bool answers_expected, size_t short_limit);
 
 /// The Primary DA answer's parameters (from '?', DELs included) when `parameters`, `final_byte`
 /// and the absence of intermediates make one.
