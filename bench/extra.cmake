@@ -29,3 +29,10 @@ if(TALVEXOR_BENCH)
                    "terminal-output comparison with it is skipped")
   endif()
 endif()
+
+# The yardstick of the batch throughput (bench/batch_throughput.py): a plain loop of
+# std::from_chars and std::to_chars over the same lines.
+if(TALVEXOR_BENCH)
+  add_executable(batch_plain_loop ${CMAKE_SOURCE_DIR}/bench/batch_plain_loop.cpp)
+  set_target_properties(batch_plain_loop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()

@@ -24,6 +24,8 @@ PROVIDES = {
     "gtest": ["header:gtest/gtest.h", "lib:gtest_main"],
     "googletest": ["header:gtest/gtest.h", "lib:gtest_main"],
     "libbenchmark-dev": ["header:benchmark/benchmark.h", "lib:benchmark"],
+    "proj-bin": ["cmd:cs2cs"],
+    "geographiclib-tools": ["cmd:GeoConvert"],
     "tmux": ["cmd:tmux"],
     "python3": ["cmd:python3"],
     "python": ["cmd:python3"],
@@ -151,7 +153,8 @@ class InstallDeps(unittest.TestCase):
         for groups, have in [
             (["test"], EVERYTHING_FOR_TEST),
             (["test", "bench"],
-             EVERYTHING_FOR_TEST + ["header:benchmark/benchmark.h", "lib:benchmark"]),
+             EVERYTHING_FOR_TEST + ["header:benchmark/benchmark.h", "lib:benchmark", "cmd:cs2cs",
+                                    "cmd:GeoConvert"]),
         ]:
             with self.subTest(groups=groups):
                 m = self.machine(have=have, uid=0)
@@ -170,7 +173,8 @@ class InstallDeps(unittest.TestCase):
             ("apt-get", ["test", "bench"], ["header:gtest/gtest.h", "lib:gtest_main", "cmd:tmux"], [
                 "apt-get -q update [DEBIAN_FRONTEND=] [uid=0]",
                 "apt-get -q -y -o DPkg::Lock::Timeout=600 install --no-install-recommends "
-                "python3 libbenchmark-dev [DEBIAN_FRONTEND=noninteractive] [uid=0]",
+                "python3 libbenchmark-dev proj-bin geographiclib-tools "
+                "[DEBIAN_FRONTEND=noninteractive] [uid=0]",
             ]),
             ("dnf", ["test"], [], ["dnf -y install gtest-devel tmux python3 [DEBIAN_FRONTEND=] [uid=0]"]),
             ("pacman", ["test"], ["lib:gtest_main"],
