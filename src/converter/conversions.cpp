@@ -17,24 +17,38 @@ Extended Widen(float value) {
   return static_cast<Extended>(value);
 }
 
+/// A store that cannot overflow: rounded to nearest, ties to even, as StoreSingle rounds.
+inline float StoreUnchecked(Extended value) {
+#ifdef TALVEXOR_HARDWARE_EXTENDED
+  return static_cast<float>(value);
+#else
+  return *RoundToSingle(value);
+#endif
+}
+
 }  // namespace
 
+// For a finite value (every value read from a line is one) no step here can trap: the degrees
+// are a single's floor, the fraction lies in [0, 1], the seconds below 3600 and the divisors are
+// constants. The steps then store by rounding alone, and divide and floor without the checks of
+// StoreSingle and Divide, with the same results.
 SplitDms SplitDecimal(float decimal) {
   SplitDms s;
-  s.degrees = StoreSingle(Floor(Widen(decimal)));
-  s.fraction_part = StoreSingle(Widen(decimal) - Widen(s.degrees));
-  s.total_seconds = StoreSingle(kSecondsPerDegree * Widen(s.fraction_part));
-  s.minutes = StoreSingle(Floor(Divide(Widen(s.total_seconds), kSecondsPerMinute)));
-  s.seconds = StoreSingle(Widen(s.total_seconds) - Widen(s.minutes) * kSecondsPerMinute);
+  s.degrees = StoreUnchecked(Floor(Widen(decimal)));
+  s.fraction_part = StoreUnchecked(Widen(decimal) - Widen(s.degrees));
+  s.total_seconds = StoreUnchecked(kSecondsPerDegree * Widen(s.fraction_part));
+  s.minutes = StoreUnchecked(Floor(Widen(s.total_seconds) / kSecondsPerMinute));
+  s.seconds = StoreUnchecked(Widen(s.total_seconds) - Widen(s.minutes) * kSecondsPerMinute);
   // Cut, not rounded, to tenths: only the final quotient is rounded to single.
-  s.seconds = StoreSingle(Divide(Floor(Widen(s.seconds) * kTenthsPerSecond), kTenthsPerSecond));
+  s.seconds = StoreUnchecked(Floor(Widen(s.seconds) * kTenthsPerSecond) / kTenthsPerSecond);
   return s;
 }
 
 JoinedDms JoinDms(float degrees, float minutes, float seconds) {
   JoinedDms j;
-  j.minutes_in_degrees = StoreSingle(Divide(Widen(minutes), kMinutesPerDegree));
-  j.seconds_in_degrees = StoreSingle(Divide(Widen(seconds), kSecondsPerDegree));
+  // Finite values over constants: these two can neither divide by zero nor overflow.
+  j.minutes_in_degrees = StoreUnchecked(Widen(minutes) / kMinutesPerDegree);
+  j.seconds_in_degrees = StoreUnchecked(Widen(seconds) / kSecondsPerDegree);
   // Both additions in extended precision, in this order; one rounding when stored. A sum
   // beyond the largest single is the overflow that ends the run.
   j.decimal =
