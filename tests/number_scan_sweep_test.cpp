@@ -135,6 +135,34 @@ TEST(NumberScanSweep, UsualForms) {
   EXPECT_EQ(FirstDifference(texts), "");
 }
 
+// Decimals of one and two places, which the fast route takes as one quotient of doubles with no
+// check at all: every value up to two million, then long digit runs up to 2^53 and the runs
+// around its powers of two, with more places beside them (where the check decides).
+TEST(NumberScanSweep, QuotientsOfFewPlaces) {
+  std::vector<std::string> texts;
+  for (int64_t v = 1; v <= 2000000; ++v) {
+    const std::string digits = std::to_string(v);
+    texts.push_back(digits.substr(0, digits.size() - 1) + "." + digits.substr(digits.size() - 1));
+    if (v % 7 == 0 && digits.size() >= 2) {
+      texts.push_back(digits.substr(0, digits.size() - 2) + "." + digits.substr(digits.size() - 2));
+    }
+  }
+  std::mt19937_64 random(29);
+  for (int i = 0; i < 200000; ++i) {
+    const auto v = static_cast<int64_t>(random() % (uint64_t{1} << 53));
+    const int shift = static_cast<int>(random() % 54);
+    const int64_t near_power = (int64_t{1} << shift) + static_cast<int64_t>(random() % 5) - 2;
+    for (const int64_t value : {v, near_power}) {
+      const std::string digits = std::to_string(value);
+      for (size_t places = 1; places <= 4 && places < digits.size(); ++places) {
+        texts.push_back(digits.substr(0, digits.size() - places) + "." +
+                        digits.substr(digits.size() - places));
+      }
+    }
+  }
+  EXPECT_EQ(FirstDifference(texts), "");
+}
+
 // Exact integers and their neighbours: small integers, the bounds of the integer ranges, and
 // the integers around 2^53, where an integer stops being a double of its own.
 TEST(NumberScanSweep, IntegersAndTheirBounds) {

@@ -146,7 +146,7 @@ std::string FaultReason(Direction direction, const LineResult& result) {
 namespace {
 
 /// The size of the blocks read and written.
-constexpr size_t kBlock = size_t{1} << 17;
+constexpr size_t kBlock = size_t{1} << 16;
 /// The longest partial line kept across blocks: a full line and its CR.
 constexpr size_t kCarry = kMaxLineBytes + 1;
 

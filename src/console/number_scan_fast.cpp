@@ -85,9 +85,15 @@ constexpr std::array<double, kMantissaDigits + 1> kDoublePowersOfTen = [] {
 /// most 10^k < 2^60, so the low 64 bits of A and B give it, and V is clear of both points when
 /// |A - B| falls short of 10^k by more than A / 2^61, which B / 2^61 + 2 bounds. (At Q = 2^52
 /// the point below lies closer: left to ScaleDigits.)
+///
+/// For k <= 2 no check is needed: A - B -+ 10^k is a nonzero integer (V is a half-way point only
+/// when it is a double itself), so V lies at least 2^(E-2) / 10^k from each point (the closer
+/// one below at Q = 2^52 included), at least 2^-55 / 100 > 2^-61.7 of V, beyond the scaling's
+/// error: every quotient of one or two decimals is certain.
 inline double QuotientWhenCertain(uint64_t digits, int k) {
   const double q = static_cast<double>(static_cast<int64_t>(digits)) /
                    kDoublePowersOfTen[static_cast<size_t>(k)];
+  if (k <= 2) return q;
   const auto bits = BitCast<uint64_t>(q);
   constexpr uint64_t kLeadingBit = uint64_t{1} << 52;
   const uint64_t significand = (bits & (kLeadingBit - 1)) | kLeadingBit;
