@@ -187,7 +187,7 @@ TEST(BatchTest, OutputGoesInLargeBlocksAndAWriteErrorEndsTheRun) {
   for (const int error : {ENOSPC, EPIPE}) {
     FakeBatchSystem system;
     system.files["-"] = input;
-    system.output_room = 100000;
+    system.output_room = 1000;
     system.write_error = error;
     system.read_size = 4096;
     EXPECT_EQ(RunBatch(Direction::kToDms, {}, system), 1);
