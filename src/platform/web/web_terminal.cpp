@@ -102,7 +102,7 @@ InputClock::TimePoint WebTerminal::PageClock::Now() const {
   return TimePoint(std::chrono::duration_cast<TimePoint::duration>(since_start));
 }
 
-void WebTerminal::Take(KeyInput& input) {
+void WebTerminal::TakeSlice(KeyInput& input) {
   // The keys of the last slice have been read: the page has its turn before the next.
   if (slice_full_) page_.Yield();
   size_t taken = 0;
@@ -120,12 +120,12 @@ void WebTerminal::Take(KeyInput& input) {
   slice_full_ = taken >= kSliceBytes;
 }
 
-void WebTerminal::Wait(int timeout_ms) {
+void WebTerminal::WaitForPage(int timeout_ms) {
   slice_full_ = false;  // a wait gives the page its turn
   page_.Wait(timeout_ms);
 }
 
-void WebTerminal::DropUntaken() {
+void WebTerminal::DropRestOfPaste() {
   taken_.clear();
   while (page_.Take(taken_)) taken_.clear();
   slice_full_ = false;

@@ -49,7 +49,7 @@ Page& BrowserPage();
 /// The keys come through the one key pipeline (KeyInput); the page is its intake. A paste is
 /// taken in slices: the keys of one slice are read before the next is taken, and between two
 /// slices the page has a turn of its event loop, so that it renders and takes input meanwhile.
-class WebTerminal : public Terminal, private KeyIntake {
+class WebTerminal : public Terminal {
  public:
   /// The bytes taken from the page at a time: large enough that the turns of the page's event
   /// loop cost nothing beside the keys (a few milliseconds of work per slice), small enough that
@@ -57,7 +57,7 @@ class WebTerminal : public Terminal, private KeyIntake {
   static constexpr size_t kSliceBytes = size_t{16} * 1024;
 
   explicit WebTerminal(Page& page = BrowserPage())
-      : page_(page), clock_(page), keys_(*this, clock_) {}
+      : page_(page), clock_(page), intake_(*this), keys_(intake_, clock_) {}
   WebTerminal(const WebTerminal&) = delete;
   WebTerminal& operator=(const WebTerminal&) = delete;
 
@@ -94,11 +94,24 @@ class WebTerminal : public Terminal, private KeyIntake {
     Page& page_;
   };
 
-  // The intake: at most one slice of what the page has been given, a break in its place.
-  void Take(KeyInput& input) override;
-  void Wait(int timeout_ms) override;
+  /// The key pipeline's intake. (A member rather than a base: one base keeps the program free
+  /// of the run-time type support that several bases need, some kilobytes of the page's .wasm.)
+  class PageIntake final : public KeyIntake {
+   public:
+    explicit PageIntake(WebTerminal& terminal) : terminal_(terminal) {}
+    void Take(KeyInput& input) override { terminal_.TakeSlice(input); }
+    void Wait(int timeout_ms) override { terminal_.WaitForPage(timeout_ms); }
+    void DropUntaken() override { terminal_.DropRestOfPaste(); }
+
+   private:
+    WebTerminal& terminal_;
+  };
+
+  /// At most one slice of what the page has been given, a break in its place.
+  void TakeSlice(KeyInput& input);
+  void WaitForPage(int timeout_ms);
   /// The discard: the rest of a paste is dropped with the keys taken.
-  void DropUntaken() override;
+  void DropRestOfPaste();
 
   Page& page_;
   PageClock clock_;
@@ -109,6 +122,7 @@ class WebTerminal : public Terminal, private KeyIntake {
   // The page's terminal is the program's own: nothing is asked of it, and the give-back is the
   // common one (the cursor shown in the terminal's default shape).
   Handover handover_;
+  PageIntake intake_;
   KeyInput keys_;
   FrameDeadline frames_;     // frames skipped for keys that wait
   std::string taken_;        // what one call of the page's Take gave
