@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "console/bit_cast.h"
@@ -15,7 +16,9 @@
 
 namespace {
 
-constexpr size_t kValueCount = 4096;  // a power of two, for the index mask
+// 2^20 values in each set; the first 4096 of them make its cache-hot set. The second argument of
+// each benchmark is the count taken (a power of two, for the index mask).
+constexpr size_t kValueCount = size_t{1} << 20;
 
 /// Values the converter typically shows: decimal coordinates with five places, whole degrees
 /// and minutes, and seconds with tenths.
@@ -64,14 +67,16 @@ const std::vector<float>& Values(int64_t mix) {
 
 void SetLabel(benchmark::State& state) {
   static const char* const kLabels[] = {"mix", "coordinates", "random bits"};
-  state.SetLabel(kLabels[state.range(0)]);
+  state.SetLabel(std::string(kLabels[state.range(0)]) +
+                 (state.range(1) == 4096 ? " hot" : " 2^20"));
 }
 
 void BM_FormatNumber(benchmark::State& state) {
   const std::vector<float>& values = Values(state.range(0));
+  const size_t mask = static_cast<size_t>(state.range(1)) - 1;
   size_t i = 0;
   for (auto _ : state) {
-    talvexor::NumberText text = talvexor::FormatNumber(values[i++ & (kValueCount - 1)]);
+    talvexor::NumberText text = talvexor::FormatNumber(values[i++ & mask]);
     benchmark::DoNotOptimize(text);
   }
   SetLabel(state);
@@ -79,12 +84,12 @@ void BM_FormatNumber(benchmark::State& state) {
 
 void BM_ToCharsGeneral7(benchmark::State& state) {
   const std::vector<float>& values = Values(state.range(0));
+  const size_t mask = static_cast<size_t>(state.range(1)) - 1;
   size_t i = 0;
   char buffer[32];
   for (auto _ : state) {
-    const std::to_chars_result r =
-        std::to_chars(buffer, buffer + sizeof buffer, values[i++ & (kValueCount - 1)],
-                      std::chars_format::general, 7);
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, values[i++ & mask],
+                                                 std::chars_format::general, 7);
     benchmark::DoNotOptimize(r.ptr);
     benchmark::DoNotOptimize(buffer);
   }
@@ -93,11 +98,12 @@ void BM_ToCharsGeneral7(benchmark::State& state) {
 
 void BM_ToCharsShortest(benchmark::State& state) {
   const std::vector<float>& values = Values(state.range(0));
+  const size_t mask = static_cast<size_t>(state.range(1)) - 1;
   size_t i = 0;
   char buffer[32];
   for (auto _ : state) {
     const std::to_chars_result r =
-        std::to_chars(buffer, buffer + sizeof buffer, values[i++ & (kValueCount - 1)]);
+        std::to_chars(buffer, buffer + sizeof buffer, values[i++ & mask]);
     benchmark::DoNotOptimize(r.ptr);
     benchmark::DoNotOptimize(buffer);
   }
@@ -106,21 +112,22 @@ void BM_ToCharsShortest(benchmark::State& state) {
 
 void BM_Snprintf7G(benchmark::State& state) {
   const std::vector<float>& values = Values(state.range(0));
+  const size_t mask = static_cast<size_t>(state.range(1)) - 1;
   size_t i = 0;
   char buffer[32];
   for (auto _ : state) {
-    const int n = std::snprintf(buffer, sizeof buffer, "%.7G",
-                                static_cast<double>(values[i++ & (kValueCount - 1)]));
+    const int n =
+        std::snprintf(buffer, sizeof buffer, "%.7G", static_cast<double>(values[i++ & mask]));
     benchmark::DoNotOptimize(n);
     benchmark::DoNotOptimize(buffer);
   }
   SetLabel(state);
 }
 
-BENCHMARK(BM_FormatNumber)->DenseRange(kMixed, kRandomBits);
-BENCHMARK(BM_ToCharsGeneral7)->DenseRange(kMixed, kRandomBits);
-BENCHMARK(BM_ToCharsShortest)->DenseRange(kMixed, kRandomBits);
-BENCHMARK(BM_Snprintf7G)->DenseRange(kMixed, kRandomBits);
+BENCHMARK(BM_FormatNumber)->ArgsProduct({{kMixed, kCoordinates, kRandomBits}, {4096, 1 << 20}});
+BENCHMARK(BM_ToCharsGeneral7)->ArgsProduct({{kMixed, kCoordinates, kRandomBits}, {4096, 1 << 20}});
+BENCHMARK(BM_ToCharsShortest)->ArgsProduct({{kMixed, kCoordinates, kRandomBits}, {4096, 1 << 20}});
+BENCHMARK(BM_Snprintf7G)->ArgsProduct({{kMixed, kCoordinates, kRandomBits}, {4096, 1 << 20}});
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 // The cost of reading a typical degrees, minutes and seconds line into three singles, beside
 // the library readers on the same fields. Each iteration reads one line; the four lines are
 // taken in turn, so the time per iteration is the time per line. Then the scanner per number,
-// beside std::from_chars<double>, on three sets of texts: four typical ones, the 7-digit texts
-// of coordinates, and those of random bit patterns.
+// beside std::from_chars<double>, on four sets of texts: four typical ones, the 7-digit texts
+// of coordinates, those of random bit patterns and decimals of 19 digits; and the F1 entry
+// (ParseFields into one single, what the prompt and the batch conversion run) per number. Each
+// set is taken cache-hot (4096 texts) and as 2^20 texts.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -102,34 +104,49 @@ void BM_Strtod(benchmark::State& state) {
 }
 BENCHMARK(BM_Strtod);
 
-using talvexor::bench::kCoordinates;
+using talvexor::bench::kDecimal19;
 using talvexor::bench::kLiterals;
-using talvexor::bench::kRandomBits;
-using talvexor::bench::kTextCount;
 using talvexor::bench::Texts;
 
 void SetTextLabel(benchmark::State& state) {
-  static const char* const kLabels[] = {"lit4", "coord", "bits"};
-  state.SetLabel(kLabels[state.range(0)]);
+  static const char* const kLabels[] = {"lit4", "coord", "bits", "dec19"};
+  state.SetLabel(std::string(kLabels[state.range(0)]) +
+                 (state.range(1) == 4096 ? " hot" : " 2^20"));
 }
 
 void BM_ScanNumber(benchmark::State& state) {
   const std::vector<std::string>& texts = Texts(state.range(0));
+  const size_t mask = static_cast<size_t>(state.range(1)) - 1;
   size_t i = 0;
   for (auto _ : state) {
-    const talvexor::ScanResult r = talvexor::ScanNumber(texts[i++ & (kTextCount - 1)], 0);
+    const talvexor::ScanResult r = talvexor::ScanNumber(texts[i++ & mask], 0);
     benchmark::DoNotOptimize(r.value);
     benchmark::DoNotOptimize(r.stop);
   }
   SetTextLabel(state);
 }
-BENCHMARK(BM_ScanNumber)->DenseRange(kLiterals, kRandomBits);
+
+// The F1 entry: the whole line as one field into one single.
+void BM_FieldEntry(benchmark::State& state) {
+  const std::vector<std::string>& texts = Texts(state.range(0));
+  const size_t mask = static_cast<size_t>(state.range(1)) - 1;
+  float value = 0;
+  float* const destinations[] = {&value};
+  size_t i = 0;
+  for (auto _ : state) {
+    const talvexor::ScanFault fault = talvexor::ParseFields(texts[i++ & mask], destinations);
+    benchmark::DoNotOptimize(fault);
+    benchmark::DoNotOptimize(value);
+  }
+  SetTextLabel(state);
+}
 
 void BM_FromCharsNumber(benchmark::State& state) {
   const std::vector<std::string>& texts = Texts(state.range(0));
+  const size_t mask = static_cast<size_t>(state.range(1)) - 1;
   size_t i = 0;
   for (auto _ : state) {
-    const std::string& text = texts[i++ & (kTextCount - 1)];
+    const std::string& text = texts[i++ & mask];
     double value = 0;
     const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), value);
     benchmark::DoNotOptimize(value);
@@ -137,7 +154,10 @@ void BM_FromCharsNumber(benchmark::State& state) {
   }
   SetTextLabel(state);
 }
-BENCHMARK(BM_FromCharsNumber)->DenseRange(kLiterals, kRandomBits);
+
+BENCHMARK(BM_ScanNumber)->ArgsProduct({{kLiterals, 1, 2, kDecimal19}, {4096, 1 << 20}});
+BENCHMARK(BM_FieldEntry)->ArgsProduct({{kLiterals, 1, 2, kDecimal19}, {4096, 1 << 20}});
+BENCHMARK(BM_FromCharsNumber)->ArgsProduct({{kLiterals, 1, 2, kDecimal19}, {4096, 1 << 20}});
 
 }  // namespace
 

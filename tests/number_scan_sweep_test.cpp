@@ -163,6 +163,29 @@ TEST(NumberScanSweep, QuotientsOfFewPlaces) {
   EXPECT_EQ(FirstDifference(texts), "");
 }
 
+// Long digit runs, read in one pass with the digits beyond the 18th significant one counted:
+// 19 to 40 digits, leading zeros before them or after the point, the point anywhere, nines
+// that the truncation keeps from rounding, and exponents.
+TEST(NumberScanSweep, LongDigitRuns) {
+  std::mt19937_64 random(1919);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 300000; ++i) {
+    const int count = 19 + static_cast<int>(random() % 22);
+    std::string digits =
+        random() % 5 == 0 ? std::string(static_cast<size_t>(count), '9') : Digits(random, count);
+    if (random() % 4 == 0) digits.insert(0, static_cast<size_t>(random() % 25), '0');
+    if (random() % 4 != 0) {
+      const auto point = static_cast<size_t>(random() % (digits.size() + 1));
+      digits.insert(digits.begin() + static_cast<ptrdiff_t>(point), '.');
+    }
+    std::string text = (random() % 2 ? "-" : "") + digits;
+    if (random() % 3 == 0) text += "e" + std::to_string(static_cast<int>(random() % 81) - 40);
+    if (random() % 8 == 0) text += random() % 2 ? "#" : "%";
+    texts.push_back(text);
+  }
+  EXPECT_EQ(FirstDifference(texts), "");
+}
+
 // Exact integers and their neighbours: small integers, the bounds of the integer ranges, and
 // the integers around 2^53, where an integer stops being a double of its own.
 TEST(NumberScanSweep, IntegersAndTheirBounds) {

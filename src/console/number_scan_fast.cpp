@@ -170,9 +170,10 @@ inline double DecimalMagnitude(uint64_t digits, int64_t exact_scale) {
   return ConcludeFast(line, ReadDecimal(line, position));
 }
 
-/// A decimal number, read at once in its usual form: a sign, at most 18 digits with one point
-/// among them and an exponent, with no blank inside and no second point after the digits. Any
-/// other form is left to the plain reading, ReadDecimal.
+/// A decimal number, read at once in its usual form: a sign, digits with one point among them
+/// (as many as there are: those after the 18th significant one counted, not kept, as the plain
+/// reading truncates them) and an exponent, with no blank inside and no second point after the
+/// digits. Any other form is left to the plain reading, ReadDecimal.
 [[gnu::always_inline]] inline ScanResult ScanDecimal(std::string_view line, size_t position) {
   const char* const begin = line.data();
   const char* const end = begin + line.size();
@@ -180,24 +181,34 @@ inline double DecimalMagnitude(uint64_t digits, int64_t exact_scale) {
   const auto digit = [](char c) {
     return static_cast<uint64_t>(static_cast<unsigned char>(c)) - '0';
   };
-  // The digits from s on into `digits`, two at a time while two are left.
-  const auto read_digits = [&](uint64_t& digits) {
-    while (end - s >= 2) {
+  // Below these, two more digits (or one) keep `digits` within 18 significant digits.
+  constexpr uint64_t kRoomForTwo = kPowersOfTen[kMantissaDigits - 2];
+  constexpr uint64_t kRoomForOne = kPowersOfTen[kMantissaDigits - 1];
+  // The digits from s on into `digits`, two at a time while two are left and there is room for
+  // them, then one at a time; a digit beyond the 18th significant one is counted and dropped.
+  // Returns the count of those dropped.
+  const auto read_digits = [&](uint64_t& digits) -> int64_t {
+    while (end - s >= 2 && digits < kRoomForTwo) {
       const uint64_t d0 = digit(s[0]);
       const uint64_t d1 = digit(s[1]);
-      if (d0 > 9) return;
+      if (d0 > 9) return 0;
       if (d1 > 9) {
         digits = digits * 10 + d0;
         ++s;
-        return;
+        return 0;
       }
       digits = digits * 100 + d0 * 10 + d1;
       s += 2;
     }
-    if (s != end && digit(*s) <= 9) {
-      digits = digits * 10 + digit(*s);
-      ++s;
+    int64_t dropped = 0;
+    for (uint64_t d; s != end && (d = digit(*s)) <= 9; ++s) {
+      if (digits < kRoomForOne) {
+        digits = digits * 10 + d;
+      } else {
+        ++dropped;
+      }
     }
+    return dropped;
   };
 
   bool negative = false;
@@ -207,19 +218,18 @@ inline double DecimalMagnitude(uint64_t digits, int64_t exact_scale) {
   }
   uint64_t digits = 0;
   const char* const first_digit = s;
-  read_digits(digits);
+  // Each integer digit dropped is a power of ten on the scale; each fraction digit kept one off.
+  const int64_t integer_dropped = read_digits(digits);
   int64_t count = s - first_digit;
   int64_t fraction = 0;
   const bool point = s != end && *s == '.';
   if (point) {
     const char* const first_fraction = ++s;
-    read_digits(digits);
-    fraction = s - first_fraction;
-    count += fraction;
+    const int64_t fraction_dropped = read_digits(digits);
+    count += s - first_fraction;
+    fraction = (s - first_fraction) - fraction_dropped;
   }
-  if (count > kMantissaDigits || (s != end && (IsNumberBlank(*s) || *s == '.'))) {
-    return ScanUnusual(line, position);
-  }
+  if (s != end && (IsNumberBlank(*s) || *s == '.')) return ScanUnusual(line, position);
 
   int32_t exponent = 0;
   // An ASCII letter's bit 5 is its case: only E, e, D and d become e or d.
@@ -240,7 +250,7 @@ inline double DecimalMagnitude(uint64_t digits, int64_t exact_scale) {
 
   DecimalParts parts;
   parts.digits = digits;
-  parts.exact_scale = exponent - fraction;
+  parts.exact_scale = exponent + integer_dropped - fraction;
   parts.stop = static_cast<size_t>(s - begin);
   parts.negative = negative;
   parts.integer = count > 0 && !point && !exponent_letter;
