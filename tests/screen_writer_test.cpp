@@ -84,7 +84,7 @@ TEST(RedirectedOutput, SpansWriteWhatTheByteWriterWrites) {
   }
   for (const std::string& text : texts) {
     SCOPED_TRACE(::testing::PrintToString(text));
-    for (const size_t item : {1, 20, 60, 79}) {
+    for (const size_t item : {size_t{1}, size_t{20}, size_t{60}, size_t{79}}) {
       WriterFixture spans(true);
       WriterFixture bytes(true);
       spans.writer.WriteBytes(text);
