@@ -358,6 +358,7 @@ struct Played {
   std::vector<Keystroke> keys;
   std::vector<ReplyKind> replies;
   std::vector<std::string> attributes;  // of the device attributes taken
+  std::vector<std::string> colours;     // of the cursor colours taken
   int cursor_style = -1;
   int timeout_ms = 0;  // TimeoutMs() after the last step
 };
@@ -374,6 +375,7 @@ Played Play(const std::vector<Step>& steps, bool answers) {
     run.replies.push_back(reply.kind);
     if (reply.kind == ReplyKind::kDeviceAttributes) run.attributes.emplace_back(reply.attributes);
     if (reply.kind == ReplyKind::kCursorStyle) run.cursor_style = reply.cursor_style;
+    if (reply.kind == ReplyKind::kCursorColour) run.colours.emplace_back(reply.colour);
   });
   for (const Step& step : steps) {
     clock.Set(start + std::chrono::milliseconds(step.at_ms));
@@ -458,9 +460,11 @@ TEST(KeyInput, AnswersHeldWhileExpectedAndTakenOnlyThen) {
   // While held, the answer waits until the deadline, not the escape timeout.
   const Played held = Play({{500, "\033P1$r2 "}, {525, ""}}, true);
   EXPECT_EQ(held.timeout_ms, 1476);
-  // A DEL that the line put inside the device attributes is no part of them.
+  // A DEL that the line put inside an answer is no part of it.
   const Played del = Play({{100, "\033[?6\1772;22c"}}, true);
   EXPECT_EQ(del.attributes, std::vector<std::string>{"?62;22"});
+  const Played colour = Play({{100, "\033]12;rgb:1\177/2/3\007"}}, true);
+  EXPECT_EQ(colour.colours, std::vector<std::string>{"rgb:1/2/3"});
 }
 
 // Once the keyboard has gone, no byte follows: what is held is resolved at once.
