@@ -714,6 +714,8 @@ TEST(RendererTest, GlyphsOfCodePage437) {
       EXPECT_EQ(f.term.at(5, 5).glyph, utf8 ? std::string(c.utf8) : std::string(1, c.ascii));
       if (c.byte != 0x00) {
         EXPECT_NE(bytes.find(f.term.at(5, 5).glyph), std::string::npos);
+      } else {
+        EXPECT_EQ(Printable(bytes), "") << "the blank of 0x00 looks as the space it replaces";
       }
     }
   }

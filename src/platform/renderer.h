@@ -3,6 +3,7 @@
 // terminal's control sequences for output.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,15 +11,12 @@
 #include <vector>
 
 #include "console/text_screen.h"
+#include "platform/cursor_moves.h"
+#include "platform/cursor_shape.h"
+#include "platform/glyph_encoding.h"
 #include "platform/screen_changes.h"
 
 namespace talvexor::platform {
-
-/// The families of terminals that differ in what the renderer writes: the cursor-shape control.
-enum class TerminalKind {
-  kXterm,  ///< any terminal with DECSCUSR: xterm, VTE, tmux, screen, rxvt
-  kLinuxConsole,
-};
 
 struct RenderOptions {
   /// Glyphs as UTF-8; otherwise their nearest ASCII characters.
@@ -57,21 +55,23 @@ class Renderer {
   void DrawOwnCursor(bool on) { own_cursor_ = on; }
 
  private:
-  /// What is known of the terminal's cursor and pen.
-  struct Pen {
-    int row = 1;
-    int column = 1;
-    /// The last write went into the terminal's last column: the cursor shows there and the next
-    /// printable byte wraps first.
-    bool pending_wrap = false;
-    int attribute = -1;  ///< the attribute of the current rendition; -1 when unknown
-  };
-  /// Why the cursor moves: a write may follow the terminal's own wrap, an erase may not, and a
-  /// placed cursor may stay where a pending wrap leaves it.
-  enum class MovePurpose { kWrite, kErase, kPlace };
   enum class Visibility { kUnknown, kHidden, kShown };
 
   std::string FrameBytes(const TextScreen& screen, bool finishing);
+  /// The terminal's contents are unknown or the model's size changed: the terminal cleared
+  /// in the display attribute (and blank beyond the model where erases do not take it), and
+  /// everything known of it forgotten.
+  void StartOver(const TextScreen& screen, std::string& out);
+  /// The cell under the program's own cursor written as the model holds it.
+  void RemoveOwnCursor(const TextScreen& screen, std::string& out);
+  /// The end's clear of a screen left wholly blank.
+  void ClearForTheEnd(std::string& out);
+  /// The program's own cursor drawn in the cell it stands on (DrawOwnCursor).
+  void DrawOwnCursorAt(const TextScreen& screen, Position cursor, std::string& out);
+  /// The terminal's cursor shown in the model's shape (at the end, the user's own shape).
+  void ShowCursor(const TextScreen& screen, bool finishing, std::string& out);
+  /// A BEL for every bell the model has counted since the last frame.
+  void SoundBells(const TextScreen& screen, std::string& out);
   /// The bytes that bring every visible cell up to date, from the pen's state, for a frame that
   /// then places the cursor at (cursor_row, cursor_column). Only the cells in changed_rows_ may
   /// differ from what the terminal shows.
@@ -86,45 +86,46 @@ class Renderer {
   /// Writes the changed cells of a row from column `from` to `last`, one move per gap.
   void WriteChangedCells(const TextScreen& screen, int row, int from, int last, Pen& pen,
                          std::string& out) const;
-  /// A cell of the screen, counted from 1.
-  struct Position {
-    int row;
-    int column;
-  };
-  /// The shortest bytes that take the pen to (row, column): an absolute position, or a
-  /// vertical and a horizontal move from the pen or from column 1 after a carriage return.
-  void MoveTo(const TextScreen& screen, int row, int column, MovePurpose purpose, Pen& pen,
-              std::string& out) const;
-  /// The shortest move from `from_row` to `row`, the column kept.
-  std::string VerticalMove(int from_row, int row, bool after_carriage_return) const;
-  /// The shortest move along `row` from `from_column` to `column`: an absolute column, a
-  /// relative move, backspaces, or the cells in between written again in the pen's
-  /// `attribute` (-1 when not known: never).
-  std::string HorizontalMove(const TextScreen& screen, int row, int from_column, int column,
-                             int attribute) const;
-  /// Moves to whichever position from `first` to `last`, in reading order, the fewest bytes
-  /// reach; on a tie `last`. For an erase that may start anywhere in cells the terminal already
-  /// shows blank. When the cursor is placed at `then` next, that move counts as well.
-  void MoveToCheapest(const TextScreen& screen, Position first, Position last, MovePurpose purpose,
-                      Pen& pen, std::string& out,
-                      std::optional<Position> then = std::nullopt) const;
-  /// The bytes of placing the cursor at (row, column) from the pen.
-  size_t PlaceBytes(const TextScreen& screen, int row, int column, const Pen& pen) const;
   void WriteCell(const TextScreen& screen, int row, int column, Pen& pen, std::string& out) const;
   void SetAttribute(int attribute, Pen& pen, std::string& out) const;
   /// Where erases leave the terminal's own background, the cells of a terminal larger than
   /// the model, beyond it, written as blanks in the current rendition after the clear of a
   /// repaint (no frame writes them later); the cursor left at home.
   void BlankBeyondModel(const TextScreen& screen, std::string& out) const;
-  /// The cell as the terminal shows it: cells that look the same compare equal.
-  Cell Displayed(const Cell& cell) const;
-  bool Changed(const TextScreen& screen, int row, int column) const;
+  /// Whether the terminal shows the cell otherwise than the model holds it (inline: asked for
+  /// every cell a frame may have to write).
+  bool Changed(const TextScreen& screen, int row, int column) const {
+    const size_t index = static_cast<size_t>(row - 1) * static_cast<size_t>(shown_width_) +
+                         static_cast<size_t>(column - 1);
+    return !(glyphs_.Displayed(screen.at(row, column)) == shown_[index]);
+  }
   /// The column after the last visible cell of the row that is not shown as a blank; 1 for a
   /// blank row.
   int ContentEnd(const TextScreen& screen, int row) const;
   /// The first column from which the rest of the visible row is blank in one attribute that
   /// an erase may give (last + 1 when the row ends in something else).
   int BlankTailStart(const TextScreen& screen, int row) const;
+  /// Where the blank tail of the visible part starts, in reading order, by what the terminal
+  /// shows: an erase to the end of the screen from there leaves exactly what a clear leaves.
+  Position ScreenTailStart(int columns) const;
+  /// The first changed cell from `tail` on, in reading order (row 0: none), and the changes
+  /// of the tail's own row, where it has some (tail_changes).
+  /// (Inline: every frame asks, over every changed cell.)
+  Position FirstChangeFrom(const TextScreen& screen, Position tail,
+                           const ChangedRow*& tail_changes) const {
+    // Cells that have not changed show what the model holds: only changed ones have work.
+    for (const ChangedRow& changed : changed_rows_) {
+      const int row = changed.row;
+      if (row < tail.row) continue;
+      if (row == tail.row) tail_changes = &changed;
+      const int from = std::max(row == tail.row ? tail.column : 1, changed.columns.first);
+      for (int column = from; column <= changed.columns.last; ++column) {
+        if (Changed(screen, row, column)) return {row, column};
+      }
+    }
+    return {0, 0};
+  }
+
   /// Whether every visible cell of the model is a blank in the display attribute.
   bool Blank(const TextScreen& screen) const;
   /// The end's placement of the terminal's cursor: where the model's cursor stands when nothing
@@ -132,8 +133,6 @@ class Renderer {
   /// with anything on it, the terminal scrolled up one row when that is its bottom row. What
   /// the shell writes next then starts on a line of its own and overwrites nothing.
   void PlaceForTheShell(const TextScreen& screen, int row, int column, std::string& out);
-  std::string_view GlyphBytes(uint8_t byte) const;
-  std::string CursorShapeSequence(CursorShape shape) const;
   /// The cell under the cursor in the cursor's rendition, for DrawOwnCursor.
   void WriteCursorCell(const TextScreen& screen, int row, int column, CursorShape shape, Pen& pen,
                        std::string& out) const;
@@ -144,12 +143,18 @@ class Renderer {
   /// The terminal's size (the model's where it is not known).
   int TerminalColumns(const TextScreen& screen) const;
   int TerminalRows(const TextScreen& screen) const;
+  /// The cursor's moves on the model as the terminal shows it.
+  CursorMoves Moves(const TextScreen& screen) const;
+  /// Moves(screen).MoveTo, where the pen is not there already.
+  void MoveTo(const TextScreen& screen, int row, int column, MovePurpose purpose, Pen& pen,
+              std::string& out) const;
 
   RenderOptions options_;
+  GlyphEncoding glyphs_;
   bool valid_ = false;
   int terminal_columns_ = 0;
   int terminal_rows_ = 0;
-  /// The cells the terminal shows, as Displayed() gives them, in the model's geometry (only
+  /// The cells the terminal shows, as glyphs_.Displayed() gives them, in the model's geometry (only
   /// the visible part is meaningful).
   std::vector<Cell> shown_;
   int shown_width_ = 0;
