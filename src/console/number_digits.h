@@ -94,6 +94,37 @@ struct SixteenDigits {
   return digits;
 }
 
+/// The first eight of DigitsOfMagnitude's digits, the same bytes, made at once rather than one
+/// after the other: the eight digits cut from the biased fraction are floor(f * 10^8 / 2^72),
+/// which one product of 128 bits gives, and that number's digits come apart in parallel lanes
+/// (4 and 4 in 32-bit lanes, then 2 and 2 in 16-bit ones, then 1 and 1 in bytes), each split a
+/// product by a reciprocal exact for the lane's range.
+[[gnu::always_inline]] inline SixteenDigits FirstEightDigitsOfMagnitude(uint32_t magnitude_bits) {
+  const ExtendedMagnitude x = WidenMagnitude(magnitude_bits);
+  const int32_t biased = x.exponent + 16383;
+  const int32_t top_byte = static_cast<int32_t>(x.significand >> 56);
+  const int32_t estimate = 19728 * biased + 77 * (biased >> 8) + 154 * top_byte - 323162868;
+  int k = estimate >> 16;
+  ExtendedMagnitude y = ScaleMagnitudeByPowerOfTen(x, -k);
+  if (y.exponent > kScaleLimit.exponent ||
+      (y.exponent == kScaleLimit.exponent && y.significand >= kScaleLimit.significand)) {
+    y = MultiplyToNearest(y, kOneTenth);
+    ++k;
+  }
+  const Fraction72 f = (Fraction72{y.significand} << (y.exponent + 9)) + kDigitBias;
+  const auto n = static_cast<uint64_t>((f * 100000000u) >> 72);  // below 10^8
+  // n = abcdefgh: abcd in the low lane, efgh in the high one (the text's order in memory).
+  const uint64_t high4 = n / 10000;
+  uint64_t v = high4 | ((n - high4 * 10000) << 32);
+  // Each 32-bit lane below 10^4: its hundreds by * 10486 >> 20 (exact below 43699).
+  const uint64_t high2 = ((v * 10486) >> 20) & 0x0000007F0000007F;
+  v = high2 | ((v - high2 * 100) << 16);
+  // Each 16-bit lane below 100: its tens by * 103 >> 10 (exact below 179).
+  const uint64_t high1 = ((v * 103) >> 10) & 0x000F000F000F000F;
+  v = high1 | ((v - high1 * 10) << 8);
+  return {v, 0, k};
+}
+
 /// The number of digits up to the last that is not 0, 1 to 16 (the first digit never is 0).
 inline int SignificantDigitCount(const SixteenDigits& digits) {
   return digits.second != 0 ? 16 - std::countl_zero(digits.second) / 8

@@ -12,7 +12,7 @@
 namespace talvexor {
 namespace {
 
-using digits::DigitsOfMagnitude;
+using digits::FirstEightDigitsOfMagnitude;
 using digits::kZeroCharacters;
 using digits::SixteenDigits;
 
@@ -49,7 +49,7 @@ NumberText FormatNumber(float value) {
     // Only the first 7 digits stay and the 8th decides the rounding; the digits after it do
     // not matter. The 7 are taken as they are, zeros at the end included: the trailing zeros
     // are dropped below, whether they were digits or came from the rounding.
-    const SixteenDigits all = DigitsOfMagnitude(magnitude_bits, false);
+    const SixteenDigits all = FirstEightDigitsOfMagnitude(magnitude_bits);
     e = all.k - 7;
     const bool round_up = (all.first >> 56) >= 5;
     // The 7 digits with the first in the top byte and the 7th in byte 1, each digit plus 246:

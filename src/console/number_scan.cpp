@@ -252,43 +252,4 @@ uint16_t FaultError(ScanFault fault) {
   return 0;
 }
 
-namespace {
-
-using scan::IsFieldBlank;
-
-/// The field parser into `values`, which has room for every destination.
-ScanFault ParseInto(std::string_view line, std::span<float* const> destinations, float* values) {
-  const size_t count = destinations.size();
-  const size_t n = line.size();
-  size_t p = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const ScanResult number = ScanNumber(line, p);
-    if (number.fault != ScanFault::kNone) return number.fault;
-    // Rounded to nearest, ties to even, as RoundToSingle does: from 2^128 - 2^103 on the
-    // magnitude rounds beyond the largest single, to the infinity.
-    const float single = static_cast<float>(number.value);
-    if (std::isinf(single)) return ScanFault::kOverflow;
-    values[i] = single;
-    p = number.stop;
-    while (p < n && IsFieldBlank(line[p])) ++p;
-    if (i + 1 < count) {
-      if (p >= n || line[p] != ',') return ScanFault::kSyntax;
-      ++p;
-    } else if (p != n) {
-      return ScanFault::kSyntax;
-    }
-  }
-  for (size_t i = 0; i < count; ++i) *destinations[i] = values[i];
-  return ScanFault::kNone;
-}
-
-}  // namespace
-
-ScanFault ParseFields(std::string_view line, std::span<float* const> destinations) {
-  std::array<float, 8> values;
-  if (destinations.size() <= values.size()) return ParseInto(line, destinations, values.data());
-  std::vector<float> more_values(destinations.size());
-  return ParseInto(line, destinations, more_values.data());
-}
-
 }  // namespace talvexor

@@ -6,6 +6,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "console/bit_cast.h"
 #include "console/number_scan.h"
@@ -257,14 +259,60 @@ inline double DecimalMagnitude(uint64_t digits, int64_t exact_scale) {
   return ConcludeFast(line, parts);
 }
 
-}  // namespace
-
-ScanResult ScanNumber(std::string_view line, size_t position) {
+/// ScanNumber's body, inlined into the field parser as well.
+[[gnu::always_inline]] inline ScanResult ScanField(std::string_view line, size_t position) {
   size_t p = position < line.size() ? position : line.size();
   while (p < line.size() && scan::IsFieldBlank(line[p])) ++p;
   if (p < line.size() && line[p] == '&') [[unlikely]]
     return scan::ScanRadix(line, p);
   return ScanDecimal(line, p);
+}
+
+}  // namespace
+
+ScanResult ScanNumber(std::string_view line, size_t position) {
+  return ScanField(line, position);
+}
+
+// The field parser is here, beside the fast route, so that each field's reading is inlined into
+// it: the F1 and F2 entries then cost little more than the scanner.
+namespace {
+
+using scan::IsFieldBlank;
+
+/// The field parser into `values`, which has room for every destination.
+ScanFault ParseInto(std::string_view line, std::span<float* const> destinations, float* values) {
+  const size_t count = destinations.size();
+  const size_t n = line.size();
+  size_t p = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const ScanResult number = ScanField(line, p);
+    if (number.fault != ScanFault::kNone) return number.fault;
+    // Rounded to nearest, ties to even, as RoundToSingle does: from 2^128 - 2^103 on the
+    // magnitude rounds beyond the largest single, to the infinity.
+    const float single = static_cast<float>(number.value);
+    if (std::isinf(single)) return ScanFault::kOverflow;
+    values[i] = single;
+    p = number.stop;
+    while (p < n && IsFieldBlank(line[p])) ++p;
+    if (i + 1 < count) {
+      if (p >= n || line[p] != ',') return ScanFault::kSyntax;
+      ++p;
+    } else if (p != n) {
+      return ScanFault::kSyntax;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) *destinations[i] = values[i];
+  return ScanFault::kNone;
+}
+
+}  // namespace
+
+ScanFault ParseFields(std::string_view line, std::span<float* const> destinations) {
+  std::array<float, 8> values;
+  if (destinations.size() <= values.size()) return ParseInto(line, destinations, values.data());
+  std::vector<float> more_values(destinations.size());
+  return ParseInto(line, destinations, more_values.data());
 }
 
 }  // namespace talvexor
