@@ -201,12 +201,7 @@ class LineEditor {
     const size_t length = text_.size();
     switch (action) {
       case Action::kBackspace:
-        if (length == 0) return;
-        if (cursor_ == 0) {
-          Erase(0, 1, 0);
-        } else {
-          Erase(cursor_ - 1, 1, cursor_ - 1);
-        }
+        Backspace();
         return;
       case Action::kDelete:
         if (cursor_ < length) Erase(cursor_, 1, cursor_);
@@ -227,41 +222,21 @@ class LineEditor {
       case Action::kEnd:
         MoveTo(length);
         return;
-      case Action::kWordLeft: {
-        size_t p = cursor_;
-        while (p > 0 && !IsWordByte(Byte(p - 1))) --p;
-        while (p > 0 && IsWordByte(Byte(p - 1))) --p;
-        MoveTo(p);
+      case Action::kWordLeft:
+        MoveTo(WordStartBefore(cursor_));
         return;
-      }
-      case Action::kWordRight: {
-        size_t p = cursor_;
-        while (p < length && IsWordByte(Byte(p))) ++p;
-        while (p < length && !IsWordByte(Byte(p))) ++p;
-        MoveTo(p);
+      case Action::kWordRight:
+        MoveTo(NextWordStart(cursor_));
         return;
-      }
       case Action::kDeleteToEnd:
-        if (cursor_ < length) {
-          Erase(cursor_, length - cursor_, cursor_);
-        } else {
-          MoveTo(cursor_);
-        }
+        EraseFrom(cursor_);
         return;
       case Action::kDeleteAll:
-        if (length > 0) {
-          Erase(0, length, 0);
-        } else {
-          MoveTo(0);
-        }
+        EraseFrom(0);
         return;
-      case Action::kTab: {
-        // The text's positions count as columns for the tab stops, its first byte column 1.
-        static constexpr char kBlanks[kTabSpacing + 1] = "        ";
-        const int column = static_cast<int>(cursor_) + 1;
-        PutBytes(kBlanks, static_cast<size_t>(NextTabStop(column) - column));
+      case Action::kTab:
+        Tab();
         return;
-      }
       case Action::kSwitchInsert:
         insert_mode_ = !insert_mode_;
         return;
@@ -277,6 +252,48 @@ class LineEditor {
       case Action::kNothing:
         return;
     }
+  }
+
+  /// The byte before the cursor erased; at the start of the text, the first byte.
+  void Backspace() {
+    if (text_.empty()) return;
+    if (cursor_ == 0) {
+      Erase(0, 1, 0);
+    } else {
+      Erase(cursor_ - 1, 1, cursor_ - 1);
+    }
+  }
+
+  /// The text from `from` to its end erased, the cursor at `from` (moved there when there is
+  /// nothing to erase).
+  void EraseFrom(size_t from) {
+    if (from < text_.size()) {
+      Erase(from, text_.size() - from, from);
+    } else {
+      MoveTo(from);
+    }
+  }
+
+  /// The start of the word before `p`: back over the bytes between words, then over the word.
+  size_t WordStartBefore(size_t p) const {
+    while (p > 0 && !IsWordByte(Byte(p - 1))) --p;
+    while (p > 0 && IsWordByte(Byte(p - 1))) --p;
+    return p;
+  }
+
+  /// The start of the next word after `p`: over the rest of the word, then over what follows.
+  size_t NextWordStart(size_t p) const {
+    while (p < text_.size() && IsWordByte(Byte(p))) ++p;
+    while (p < text_.size() && !IsWordByte(Byte(p))) ++p;
+    return p;
+  }
+
+  /// Blanks up to the next tab stop; the text's positions count as columns for the tab stops,
+  /// its first byte column 1.
+  void Tab() {
+    static constexpr char kBlanks[kTabSpacing + 1] = "        ";
+    const int column = static_cast<int>(cursor_) + 1;
+    PutBytes(kBlanks, static_cast<size_t>(NextTabStop(column) - column));
   }
 
   uint8_t Byte(size_t i) const { return static_cast<uint8_t>(text_[i]); }
