@@ -77,7 +77,7 @@ struct Arguments {
 /// of the two conversions, of which only one may be named.
 inline Arguments ReadArguments(int argc, const char* const* argv) {
   Arguments arguments;
-  const auto usage_error = [&](std::string what) {
+  const auto usage_error = [&](const std::string& what) {
     arguments.request = Request::kUsageError;
     arguments.files.clear();
     arguments.error = "talvexor: " + what + "; 'talvexor --help' lists the arguments\n";

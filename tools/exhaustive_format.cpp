@@ -36,6 +36,10 @@ struct Natural {
   static constexpr int kLimbs = 6;
   std::array<uint64_t, kLimbs> limb{};
 
+  // The limbs by a signed index, as the loops below count down past zero.
+  uint64_t& Limb(int i) { return limb[static_cast<size_t>(i)]; }
+  uint64_t Limb(int i) const { return limb[static_cast<size_t>(i)]; }
+
   static Natural Of(uint64_t value) {
     Natural n;
     n.limb[0] = value;
@@ -60,23 +64,23 @@ struct Natural {
     for (int i = kLimbs - 1; i >= 0; --i) {
       uint64_t value = 0;
       if (i - words >= 0) {
-        value = limb[i - words] << rest;
-        if (rest != 0 && i - words - 1 >= 0) value |= limb[i - words - 1] >> (64 - rest);
+        value = Limb(i - words) << rest;
+        if (rest != 0 && i - words - 1 >= 0) value |= Limb(i - words - 1) >> (64 - rest);
       }
-      limb[i] = value;
+      Limb(i) = value;
     }
   }
 
   int BitLength() const {
     for (int i = kLimbs - 1; i >= 0; --i) {
-      if (limb[i] != 0) return i * 64 + 64 - std::countl_zero(limb[i]);
+      if (Limb(i) != 0) return i * 64 + 64 - std::countl_zero(Limb(i));
     }
     return 0;
   }
 
   static int Compare(const Natural& a, const Natural& b) {
     for (int i = kLimbs - 1; i >= 0; --i) {
-      if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
+      if (a.Limb(i) != b.Limb(i)) return a.Limb(i) < b.Limb(i) ? -1 : 1;
     }
     return 0;
   }
@@ -86,9 +90,9 @@ struct Natural {
     Natural d;
     uint64_t borrow = 0;
     for (int i = 0; i < kLimbs; ++i) {
-      const uint64_t x = a.limb[i];
-      const uint64_t y = b.limb[i];
-      d.limb[i] = x - y - borrow;
+      const uint64_t x = a.Limb(i);
+      const uint64_t y = b.Limb(i);
+      d.Limb(i) = x - y - borrow;
       borrow = (x < y || (x == y && borrow != 0)) ? 1 : 0;
     }
     return d;
@@ -98,8 +102,8 @@ struct Natural {
   uint64_t DivideSmall(uint64_t divisor) {
     unsigned __int128 remainder = 0;
     for (int i = kLimbs - 1; i >= 0; --i) {
-      const unsigned __int128 current = (remainder << 64) | limb[i];
-      limb[i] = static_cast<uint64_t>(current / divisor);
+      const unsigned __int128 current = (remainder << 64) | Limb(i);
+      Limb(i) = static_cast<uint64_t>(current / divisor);
       remainder = current % divisor;
     }
     return static_cast<uint64_t>(remainder);
@@ -112,7 +116,7 @@ struct Natural {
   /// An approximation, for the report of the largest error only.
   long double Approximate() const {
     long double value = 0;
-    for (int i = kLimbs - 1; i >= 0; --i) value = value * 18446744073709551616.0L + limb[i];
+    for (int i = kLimbs - 1; i >= 0; --i) value = value * 18446744073709551616.0L + Limb(i);
     return value;
   }
 
@@ -128,7 +132,7 @@ const std::vector<Natural>& PowersOfTen() {
   static const std::vector<Natural> powers = [] {
     std::vector<Natural> p(kMaxPower + 1);
     p[0] = Natural::Of(1);
-    for (int i = 1; i <= kMaxPower; ++i) {
+    for (size_t i = 1; i <= kMaxPower; ++i) {
       p[i] = p[i - 1];
       p[i].MultiplySmall(10);
     }
@@ -140,7 +144,7 @@ const std::vector<Natural>& PowersOfTen() {
 /// a * 2^two * 10^ten as a whole number; both exponents must be at least 0.
 Natural Scaled(uint64_t a, int two, int ten) {
   if (two < 0 || ten < 0 || ten > kMaxPower) Natural::Overflow();
-  Natural n = PowersOfTen()[ten];
+  Natural n = PowersOfTen()[static_cast<size_t>(ten)];
   n.MultiplySmall(a);
   if (n.BitLength() + two > Natural::kLimbs * 64 - 8) Natural::Overflow();
   n.ShiftLeft(two);
@@ -442,7 +446,8 @@ int main(int argc, char** argv) {
   uint32_t last_pattern = 0x7F7FFFFF;
   if (argc == 3) {
     first_pattern = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 16));
-    last_pattern = std::min<uint32_t>(0x7F7FFFFF, std::strtoul(argv[2], nullptr, 16));
+    last_pattern =
+        std::min<uint32_t>(0x7F7FFFFF, static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 16)));
   } else if (argc != 1 || first_pattern > last_pattern) {
     std::fprintf(stderr, "usage: exhaustive_format [FIRST LAST]\n");
     return 2;
