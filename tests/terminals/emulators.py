@@ -255,9 +255,10 @@ class Run:
             # Two more of the shell's line, 0.35 s apart: a cursor left blinking (half a
             # second on, half off) shows in one of the three.
             self.after_series = []
-            for _ in range(2):
+            for i in range(2):
                 time.sleep(0.35)
                 self.after_series.append(term.screenshot())
+                xharness.keep_shot(self.after_series[-1], f"{name}-after-{i + 1}")
             with open(term.path("ask"), "w"):
                 pass
             term.wait_for_file("done", timeout=20)

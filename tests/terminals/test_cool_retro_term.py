@@ -9,7 +9,7 @@ import time
 
 import xharness
 from emulators import SHELL_LINE, Emulator, luminance
-from xharness import XDisplay, expect, probe, program_command
+from xharness import XDisplay, expect, program_command
 
 # A pixel changes when its brightness moves by more than this (0 to 1): an underline that
 # moves changes about 50, a block a few hundred, noise none (a handful at 0.2).
