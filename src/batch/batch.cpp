@@ -212,22 +212,7 @@ class Run {
     bool dropping = false;  // the partial line is too long: its bytes are not kept
     bool ok = true;
     const auto line_done = [&](std::string_view line, bool too_long) {
-      ++line_number;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      LineResult result;
-      if (too_long || line.size() > kMaxLineBytes) {
-        result.fault = Fault::kTooLong;
-        std::memcpy(out_, kFailedLine.data(), kFailedLine.size());
-        out_ += kFailedLine.size();
-      } else {
-        out_ = ConvertLine(direction_, line, out_, result);
-      }
-      if (result.fault != Fault::kNone && result.fault != Fault::kBlank) {
-        failed_ = true;
-        Message("talvexor: " + shown + ":" + std::to_string(line_number) + ": " +
-                FaultReason(direction_, result) + "\n");
-      }
-      if (out_ - output_.get() >= static_cast<ptrdiff_t>(kBlock)) ok = Flush();
+      ok = LineDone(shown, ++line_number, line, too_long);
     };
     for (;;) {
       char* const buffer = input_.get();
@@ -269,6 +254,26 @@ class Run {
     system_.Close(handle);
     lines_before_ += line_number;
     return ok;
+  }
+
+  /// One line (`too_long`: its bytes beyond the carry were dropped), its output line and its
+  /// message: false when standard output failed.
+  bool LineDone(const std::string& shown, uint64_t number, std::string_view line, bool too_long) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    LineResult result;
+    if (too_long || line.size() > kMaxLineBytes) {
+      result.fault = Fault::kTooLong;
+      std::memcpy(out_, kFailedLine.data(), kFailedLine.size());
+      out_ += kFailedLine.size();
+    } else {
+      out_ = ConvertLine(direction_, line, out_, result);
+    }
+    if (result.fault != Fault::kNone && result.fault != Fault::kBlank) {
+      failed_ = true;
+      Message("talvexor: " + shown + ":" + std::to_string(number) + ": " +
+              FaultReason(direction_, result) + "\n");
+    }
+    return out_ - output_.get() < static_cast<ptrdiff_t>(kBlock) || Flush();
   }
 
   /// The end of the run: what is left written out, the progress line cleared; the status.
