@@ -1024,6 +1024,25 @@ TEST(KeyDecoderReplies, ExpectedAnswersAreHeldAcrossGapsAndNeverTyped) {
   }
 }
 
+// DELs before the first bytes of a string's body: nothing to tell an answer by yet, and no
+// fault (the fuzz target found a read past such a body's end).
+TEST(KeyDecoderReplies, DelsAtTheStartOfAStringAreNoFault) {
+  KeyDecoderOptions expected;
+  expected.answers_expected = true;
+  for (const std::string input :
+       {"\2201\177\177\177\17712", "\220\177\177\177\17712x", "\033P\177\177\177\1771$x",
+        "\235\177\177\177\17712;x", "\033\177\177\177\177\177\177\177\177\177\177[?6c"}) {
+    SCOPED_TRACE(Hex(input));
+    for (const bool timed_out : {false, true}) {
+      Decoded d{};
+      EXPECT_NO_THROW(d = DecodeKey(input, timed_out, expected));
+      EXPECT_LE(d.length, input.size());
+      EXPECT_NO_THROW(d = DecodeKey(input, timed_out, {}));
+      EXPECT_LE(d.length, input.size());
+    }
+  }
+}
+
 // A colour answer that never ends is broken off by the next answer, a control byte typed, or
 // the window's end; the keys typed after it are kept where they cannot continue the colour's
 // form. A hex digit that could continue it cannot be told from the answer and goes with it.

@@ -572,9 +572,12 @@ Decoded DecodeControlSequence(std::string_view s, size_t start, bool cut, Decode
 Decoded DecodeCsi(std::string_view s, size_t start, bool timed_out, Decoded lone, uint8_t erase,
                   bool answers_expected) {
   const size_t size = s.size();
-  const bool answer = answers_expected || AnswerBegunAt(s) == AnswerBegun::kYes;
+  const AnswerBegun begun = AnswerBegunAt(s);
+  const bool answer = answers_expected || begun == AnswerBegun::kYes;
   const bool cut = timed_out && !answer;
   if (start == size) return cut ? lone : NeedMore();
+  // Bytes that may yet begin an answer (DELs after the introducer) wait for the next.
+  if (begun == AnswerBegun::kMaybe && !timed_out) return NeedMore();
   const auto first = static_cast<uint8_t>(s[start]);
   if (first == '[') return DecodeLinuxFunctionKey(s, start + 1, cut);
   // A mouse report in the oldest form: CSI M and three raw bytes.

@@ -199,13 +199,25 @@ AnswerString Dropped(size_t length, size_t kept = 0) {
   return {AnswerString::kDropped, length, kept, {}};
 }
 
-// The first bytes of a body, DELs left out: enough to tell whether an answer has begun.
-std::string BodyStart(std::string_view input, size_t start) {
+// The most DELs passed over where an answer's start is looked for: a line puts one in now and
+// then, and a run of them is typed (Backspace held), not an answer.
+constexpr size_t kMostDels = 8;
+
+// The first bytes of a body from `start`, DELs left out: enough to tell whether an answer has
+// begun. `whole`: the input ended before enough of them, or of the DELs allowed, were seen.
+std::string BodyStart(std::string_view input, size_t start, bool& whole) {
   constexpr size_t kEnough = kMaxOscNumberDigits + 1;
   std::string body;
-  for (size_t i = start; i < input.size() && body.size() < kEnough; ++i) {
-    if (static_cast<uint8_t>(input[i]) != kDel) body += input[i];
+  size_t dels = 0;
+  size_t i = start;
+  for (; i < input.size() && body.size() < kEnough && dels <= kMostDels; ++i) {
+    if (static_cast<uint8_t>(input[i]) == kDel) {
+      ++dels;
+    } else {
+      body += input[i];
+    }
   }
+  whole = i == input.size();
   return body;
 }
 
@@ -244,7 +256,7 @@ AnswerString BrokenOff(std::string_view s, size_t start, size_t at, bool osc) {
 bool FormBroken(std::string_view body, bool osc) {
   if (!body.empty() && static_cast<uint8_t>(body.back()) == kEsc) body.remove_suffix(1);
   const std::string clean = WithoutDel(body.substr(0, 4));
-  const bool style = !osc && clean.substr(1, 2) == "$r";
+  const bool style = !osc && clean.size() >= 3 && clean.compare(1, 2, "$r") == 0;
   const bool colour = osc && clean.substr(0, 3) == "12;";
   if (!style && !colour) return false;
   return (osc ? OscAnswerEnd(body) : StyleFormEnd(body)) < body.size();
@@ -265,6 +277,7 @@ AnswerBegun AnswerBegunAt(std::string_view input) {
   size_t start = 1;
   if (b0 == kEsc) {
     while (start < input.size() && static_cast<uint8_t>(input[start]) == kDel) ++start;
+    if (start > kMostDels + 1) return AnswerBegun::kNo;
     if (start == input.size()) return AnswerBegun::kMaybe;
     introducer = input[start++];
     if (introducer != '[' && introducer != 'P' && introducer != ']') return AnswerBegun::kNo;
@@ -273,12 +286,18 @@ AnswerBegun AnswerBegunAt(std::string_view input) {
   } else {
     return AnswerBegun::kNo;
   }
-  return BodyBegun(introducer, BodyStart(input, start));
+  bool whole = false;
+  const AnswerBegun begun = BodyBegun(introducer, BodyStart(input, start, whole));
+  // Still undecided where the input goes on: too many DELs for an answer.
+  return begun == AnswerBegun::kMaybe && !whole ? AnswerBegun::kNo : begun;
 }
 
 AnswerString DecodeAnswerString(std::string_view s, size_t start, bool osc, bool timed_out,
                                 bool answers_expected, size_t short_limit) {
-  const bool held = answers_expected || AnswerBegunAt(s) == AnswerBegun::kYes;
+  const AnswerBegun begun = AnswerBegunAt(s);
+  // Bytes that may yet begin an answer wait for the next (a result given stands).
+  if (begun == AnswerBegun::kMaybe && !timed_out) return {AnswerString::kNeedMore};
+  const bool held = answers_expected || begun == AnswerBegun::kYes;
   const size_t limit = held ? kMaxAnswerLength : short_limit;
   const bool cut_by_timeout = timed_out && !held;
   const size_t end = std::min(s.size(), limit);
