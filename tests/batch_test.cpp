@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -163,9 +165,9 @@ TEST(BatchTest, FilesInOrderAMissingOneSaidAndTheRestConverted) {
   const std::vector<std::string> names = {"a", "missing", "-", "b", "bad", "a"};
   EXPECT_EQ(RunBatch(Direction::kToDms, names, system), 1);
   EXPECT_EQ(system.output, "1\t0\t0\n2\t0\t0\n3\t0\t0\n4\t0\t0\n1\t0\t0\n");
-  EXPECT_EQ(system.error,
-            "talvexor: missing: No such file or directory\n"
-            "talvexor: bad: Input/output error\n");
+  // The reasons are the C library's own words (another library words EIO otherwise).
+  EXPECT_EQ(system.error, std::string("talvexor: missing: ") + std::strerror(ENOENT) +
+                              "\ntalvexor: bad: " + std::strerror(EIO) + "\n");
   EXPECT_EQ(system.open_handles, 0);
 }
 
