@@ -810,6 +810,8 @@ TEST(KeyDecoderReplies, OtherAnswersAreDropped) {
       {"OSC 12 broken off by a key that cannot continue it", "\033]12;rgb:00.", true, 11},
       {"8-bit DECRQSS broken off likewise", "\2201$r4x", true, 5},
       {"DECRQSS broken off by a control byte", "\033P1$r4\r", false, 6},
+      {"DECRQSS broken off by a fourth digit", "\033P1$r1234", true, 8},
+      {"a report with an intermediate byte, not the device attributes", "\033[?64$c", false, kAll},
       {"OSC broken off by another sequence", "\033]12;rg\033[A", false, 7},
   };
   for (const Case& c : cases) {
@@ -817,6 +819,46 @@ TEST(KeyDecoderReplies, OtherAnswersAreDropped) {
     const Decoded d = DecodeKey(c.bytes, c.timed_out, {});
     EXPECT_EQ(d.status, DecodeStatus::kIgnored);
     EXPECT_EQ(d.length, c.length == kAll ? c.bytes.size() : c.length);
+  }
+}
+
+// Where the bytes held begin an answer beyond doubt (CSI ?, DCS digit $, OSC number ;), where
+// they may still (a prefix of one), and where they cannot; DELs after the ESC are passed over.
+TEST(KeyDecoderReplies, WhereAnAnswerHasBegun) {
+  struct Case {
+    std::string bytes;
+    AnswerBegun begun;
+  };
+  const Case cases[] = {
+      {"", AnswerBegun::kNo},
+      {"a", AnswerBegun::kNo},
+      {"\033", AnswerBegun::kMaybe},
+      {"\033\177", AnswerBegun::kMaybe},
+      {"\033[", AnswerBegun::kMaybe},
+      {"\033[?", AnswerBegun::kYes},
+      {"\033[A", AnswerBegun::kNo},
+      {"\033O", AnswerBegun::kNo},
+      {"\033P", AnswerBegun::kMaybe},
+      {"\033P1", AnswerBegun::kMaybe},
+      {"\033P1$", AnswerBegun::kYes},
+      {"\033Px", AnswerBegun::kNo},
+      {"\033P1x", AnswerBegun::kNo},
+      {"\033]", AnswerBegun::kMaybe},
+      {"\033]12", AnswerBegun::kMaybe},
+      {"\033]12;", AnswerBegun::kYes},
+      {"\033]123", AnswerBegun::kMaybe},
+      {"\033]123;", AnswerBegun::kYes},
+      {"\033]1234", AnswerBegun::kNo},
+      {"\033]x", AnswerBegun::kNo},
+      {"\033\177]12;", AnswerBegun::kYes},
+      {"\0331$", AnswerBegun::kNo},
+      {"\233?", AnswerBegun::kYes},
+      {"\2201$", AnswerBegun::kYes},
+      {"\23512;", AnswerBegun::kYes},
+      {"\233A", AnswerBegun::kNo},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AnswerBegunAt(c.bytes), c.begun) << Hex(c.bytes);
   }
 }
 

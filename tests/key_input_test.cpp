@@ -344,6 +344,12 @@ TEST(KeyInputAnswers, WhatWasTypedAndNotTakenIsKeptForTheShell) {
   redirected.input.TakeAnswersOnly();
   EXPECT_EQ(redirected.input.Untaken(), "abc");
   EXPECT_EQ(redirected.replies, std::vector<ReplyKind>{ReplyKind::kCursorStyle});
+  // The end's wait for the answers: the keys typed meanwhile come after those set aside.
+  WindowRun ending({{100, "ab"}, {200, "\x1b[?64cde"}});
+  ending.clock.Advance(100);
+  ending.input.TakeAnswersOnly();
+  ending.input.AwaitAnswers();
+  EXPECT_EQ(ending.input.Untaken(), "abde");
 }
 
 // Each step at its time since the start: bytes arrived (none: the terminal's wait ran out),
