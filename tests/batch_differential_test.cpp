@@ -270,7 +270,10 @@ class Fields {
     int fields = direction == Direction::kToDms ? 1 : 3;
     if (shape < 4) fields += Below(2) == 0 ? 1 : -1;
     std::string line;
-    for (int i = 0; i < fields; ++i) line += (i > 0 ? "," : "") + Padded();
+    for (int i = 0; i < fields; ++i) {
+      if (i > 0) line += ',';
+      line += Padded();
+    }
     return line;
   }
 

@@ -178,8 +178,12 @@ TEST(NumberScanSweep, LongDigitRuns) {
       const auto point = static_cast<size_t>(random() % (digits.size() + 1));
       digits.insert(digits.begin() + static_cast<ptrdiff_t>(point), '.');
     }
-    std::string text = (random() % 2 ? "-" : "") + digits;
-    if (random() % 3 == 0) text += "e" + std::to_string(static_cast<int>(random() % 81) - 40);
+    std::string text = random() % 2 ? "-" : "";
+    text += digits;
+    if (random() % 3 == 0) {
+      text += 'e';
+      text += std::to_string(static_cast<int>(random() % 81) - 40);
+    }
     if (random() % 8 == 0) text += random() % 2 ? "#" : "%";
     texts.push_back(text);
   }

@@ -175,7 +175,10 @@ class Progress {
   /// Takes the line away (before a message, and at the end).
   void Clear() {
     if (shown_length_ == 0) return;
-    system_.WriteError("\r" + std::string(shown_length_, ' ') + "\r");
+    std::string blank(shown_length_ + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    system_.WriteError(blank);
     shown_length_ = 0;
   }
 
