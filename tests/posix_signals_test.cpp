@@ -5,11 +5,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace talvexor::platform {
@@ -23,6 +25,76 @@ std::string ReadAll(int fd) {
     if (n <= 0) return got;
     got.append(buffer, static_cast<size_t>(n));
   }
+}
+
+// What is collected and not yet written when a signal stops or ends the process is written out
+// by its handler first: a reader sees it while the process is stopped, or after it has ended.
+// (In a child of its own, the handlers being the process's; before the test that leaves a
+// failed write remembered, which a child forked after it would inherit.)
+TEST(PosixSignals, TheHandlersWriteOutWhatWasCollected) {
+  for (const int number : {SIGTERM, SIGHUP, SIGTSTP}) {
+    SCOPED_TRACE(strsignal(number));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      SetOutputDescriptor(fds[1]);
+      InstallSignalHandlers(GiveBack{});
+      CollectOutput("collected before the signal");
+      raise(number);
+      _exit(OutputCollected() ? 3 : 0);
+    }
+    close(fds[1]);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);  // the stopped child still holds the pipe's other end
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    if (number == SIGTSTP) {
+      EXPECT_TRUE(WIFSTOPPED(status));
+      EXPECT_EQ(ReadAll(fds[0]), "collected before the signal") << "while stopped";
+      kill(child, SIGCONT);
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "written once, nothing left";
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number);
+      EXPECT_EQ(ReadAll(fds[0]), "collected before the signal");
+    }
+    close(fds[0]);
+  }
+}
+
+// A reader that is slow to take the last of the output is waited for about a second on the way
+// out: one that reads after a third of it gets everything, nothing left out.
+TEST(PosixSignals, AnEndingSignalWaitsForASlowReader) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    const int flags = fcntl(fds[1], F_GETFL);
+    fcntl(fds[1], F_SETFL, flags | O_NONBLOCK);
+    const std::string filler(4096, 'f');
+    while (write(fds[1], filler.data(), filler.size()) > 0) {
+    }
+    fcntl(fds[1], F_SETFL, flags);
+    SetOutputDescriptor(fds[1]);
+    InstallSignalHandlers(GiveBack{});
+    CollectOutput("the rest");
+    raise(SIGTERM);
+    _exit(3);
+  }
+  close(fds[1]);
+  usleep(300 * 1000);
+  const std::string got = ReadAll(fds[0]);
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  ASSERT_GE(got.size(), 8u);
+  EXPECT_EQ(got.substr(got.size() - 8), "the rest");
+  EXPECT_EQ(got.find_first_not_of('f'), got.size() - 8) << "the filler whole before it";
 }
 
 // One test: the first failed write is remembered for the rest of the process.
