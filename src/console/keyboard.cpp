@@ -48,21 +48,7 @@ bool Keyboard::KeystrokeWaiting() {
 
 std::optional<Keystroke> Keyboard::WaitForKeystroke() {
   escape_at_menu_ = false;
-  if (terminal_.input_redirected()) {
-    // A line of a file ends in LF, CR or CR LF: each of them ends the typed line.
-    for (;;) {
-      const std::optional<uint8_t> byte = ReadInputByte();
-      if (!byte) return std::nullopt;
-      const bool after_cr = previous_input_cr_;
-      previous_input_cr_ = *byte == 0x0D;
-      if (*byte == 0x0A) {
-        if (after_cr) continue;
-        return Keystroke{0x0D, scan::kEnter};
-      }
-      if (*byte == kDroppedCharacter) continue;
-      return Keystroke{*byte, 0};
-    }
-  }
+  if (terminal_.input_redirected()) return WaitForInputCharacter();
   for (;;) {
     // A keystroke already waiting is taken without a frame: the screen is brought up to date
     // before a read that may really wait, and when frames have been skipped for too long.
@@ -74,6 +60,22 @@ std::optional<Keystroke> Keyboard::WaitForKeystroke() {
     if (key.empty()) continue;
     if (key.size() == 2) return Keystroke{0, key[1]};
     return *keystroke;
+  }
+}
+
+std::optional<Keystroke> Keyboard::WaitForInputCharacter() {
+  // A line of a file ends in LF, CR or CR LF: each of them ends the typed line.
+  for (;;) {
+    const std::optional<uint8_t> byte = ReadInputByte();
+    if (!byte) return std::nullopt;
+    const bool after_cr = previous_input_cr_;
+    previous_input_cr_ = *byte == 0x0D;
+    if (*byte == 0x0A) {
+      if (after_cr) continue;
+      return Keystroke{0x0D, scan::kEnter};
+    }
+    if (*byte == kDroppedCharacter) continue;
+    return Keystroke{*byte, 0};
   }
 }
 

@@ -35,6 +35,8 @@ class Keyboard {
   std::optional<Keystroke> WaitForKeystroke();
 
  private:
+  /// WaitForKeystroke from redirected standard input: its next character, a line end as Enter.
+  std::optional<Keystroke> WaitForInputCharacter();
   /// The next byte of redirected standard input; the screen is shown first when it must wait.
   std::optional<uint8_t> ReadInputByte();
 
