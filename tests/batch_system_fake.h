@@ -24,6 +24,8 @@ class FakeBatchSystem : public batch::BatchSystem {
   size_t read_size = SIZE_MAX;
   std::string output;
   std::string error;
+  /// Standard output and standard error as one terminal would show them.
+  std::string both;
   /// Standard output takes this many bytes, then fails with `write_error`.
   size_t output_room = SIZE_MAX;
   int write_error = ENOSPC;
@@ -61,9 +63,13 @@ class FakeBatchSystem : public batch::BatchSystem {
     ++writes;
     const size_t taken = std::min(size, output_room - std::min(output_room, output.size()));
     output.append(bytes, taken);
+    both.append(bytes, taken);
     return taken == size ? 0 : write_error;
   }
-  void WriteError(std::string_view bytes) override { error.append(bytes); }
+  void WriteError(std::string_view bytes) override {
+    error.append(bytes);
+    both.append(bytes);
+  }
   bool error_is_terminal() override { return error_terminal; }
   double Seconds() override { return now; }
   std::string ErrorText(int error_number) override { return std::strerror(error_number); }

@@ -115,6 +115,16 @@ TEST(BatchTest, NulBytesAndLineNumbersInTheMessages) {
   EXPECT_EQ(done.status, 1);
 }
 
+TEST(BatchTest, OnOneTerminalTheMessagesFollowTheLinesOfTheirBlock) {
+  FakeBatchSystem system;
+  system.files["-"] = "1\nx\n2\n";
+  EXPECT_EQ(RunBatch(Direction::kToDms, {}, system), 1);
+  EXPECT_EQ(system.both,
+            "1\t0\t0\nerror\n2\t0\t0\n"
+            "talvexor: (standard input):2: not a decimal value (the F1 prompt answers Redo from "
+            "start)\n");
+}
+
 TEST(BatchTest, TheEndsOfLinesAndOfFiles) {
   const struct {
     const char* what;

@@ -252,6 +252,10 @@ class Run {
         carry = rest;
       }
       FlushMessages();
+      if (!output_ok_) {
+        ok = false;
+        break;
+      }
       progress_.Update(lines_before_ + line_number, bytes_read, size);
     }
     system_.Close(handle);
@@ -296,12 +300,16 @@ class Run {
   }
 
  private:
+  /// Writes out the output lines made so far; false once standard output has failed, after
+  /// which nothing more is written to it.
   bool Flush() {
     const auto size = static_cast<size_t>(out_ - output_.get());
     out_ = output_.get();
+    if (!output_ok_) return false;
     if (size == 0) return true;
     const int error = system_.WriteOutput(output_.get(), size);
     if (error == 0) return true;
+    output_ok_ = false;
     OutputFailed(error);
     return false;
   }
@@ -311,6 +319,9 @@ class Run {
   }
   void FlushMessages() {
     if (messages_.empty()) return;
+    // The output lines before the messages first: where both go to one terminal or file, each
+    // message then follows the lines of its block.
+    Flush();
     progress_.Clear();
     system_.WriteError(messages_);
     messages_.clear();
@@ -325,6 +336,7 @@ class Run {
   std::string messages_;
   uint64_t lines_before_ = 0;
   bool failed_ = false;
+  bool output_ok_ = true;
 };
 
 }  // namespace
