@@ -5,7 +5,7 @@ and late (long after).
 
 The program runs on a fresh 80x25 pseudo-terminal as its controlling terminal (TERM=xterm, so
 that it asks); this script plays the terminal: it answers the queries at once (the cursor style,
-the colour, the device attributes, in one write) or never. At the menu it types F3, at the
+the colour, the device attributes, in one write), all but the device attributes, or never. At the menu it types F3, at the
 closing screen a key; the time runs from that key's write to the process's exit. Figures are the
 median and the largest of the rounds, in milliseconds. A second binary (a baseline build) is
 measured beside the first.
@@ -25,6 +25,8 @@ import termios
 import time
 
 ANSWERS = b"\x1bP1$r2 q\x1b\\\x1b]12;rgb:1234/5678/9abc\x07\x1b[?64;1;2;6;22c"
+# A terminal (or a link) that loses the last answer, the device attributes.
+ANSWERS_BUT_DA = ANSWERS[:ANSWERS.index(b"\x1b[?")]
 DA_QUERY = re.compile(rb"\x1b\[0?c")
 CORNER = "\u255d".encode()
 
@@ -45,7 +47,7 @@ def read_until(master, pattern, seen, answer, timeout=10.0):
         seen += chunk
         if answer and DA_QUERY.search(seen) and not answer[0]:
             answer[0] = True
-            os.write(master, ANSWERS)
+            os.write(master, ANSWERS if answer[1] else ANSWERS_BUT_DA)
     return seen
 
 
@@ -61,7 +63,7 @@ def one_run(binary, answers, end_after):
         finally:
             os._exit(127)
     start = time.monotonic()
-    answer = [False] if answers else None
+    answer = [False, answers == "all"] if answers else None
     seen = read_until(master, CORNER, bytearray(), answer)
     time.sleep(max(0.0, end_after - (time.monotonic() - start)))
     os.write(master, b"\x1bOR")  # F3
@@ -88,13 +90,14 @@ def one_run(binary, answers, end_after):
 def main():
     binaries = [a for a in sys.argv[1:] if not a.isdigit()]
     rounds = int(next((a for a in sys.argv[1:] if a.isdigit()), "7"))
-    cases = [("answers at once, ended at 0.4 s", True, 0.4),
-             ("answers at once, ended at 2.5 s", True, 2.5),
+    cases = [("answers at once, ended at 0.4 s", "all", 0.4),
+             ("answers at once, ended at 2.5 s", "all", 2.5),
+             ("all but the DA answer, ended at 0.4 s", "but DA", 0.4),
              ("never answers, ended at 0.4 s", False, 0.4),
              ("never answers, ended at 2.5 s", False, 2.5)]
     print(f"the end's delay, ms from its key to the exit (median / largest of {rounds})")
     for name, answers, end_after in cases:
-        line = f"  {name:34}"
+        line = f"  {name:38}"
         for binary in binaries:
             times = [one_run(binary, answers, end_after) for _ in range(rounds)]
             line += f"  {os.path.dirname(binary) or '.'}: {statistics.median(times):7.1f} /" \
