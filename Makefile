@@ -112,7 +112,8 @@ web-test: program
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 	cd $(WEB_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-# The browser build's figures: sizes, first frame, key to echo, wake-ups while idle.
+# The browser build's figures: sizes, first frame (and offline), key to echo, wake-ups while
+# idle, a 1 MB paste, memory over 1,000 runs.
 web-bench: web
 	node bench/web_page.mjs $(WEB_BUILD)/site
 

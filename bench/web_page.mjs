@@ -1,18 +1,21 @@
 // The browser build's figures, printed (nothing here passes or fails on a figure): the sizes of
-// the program's .wasm and .js, raw and gzipped; the time from navigation to the first painted
-// frame of the menu, in fresh headless Chromium pages; the time from a key to its painted echo
-// in the line editor; the program's wake-ups and the page's timers while it waits; a paste of
-// 100 KB and of 1 MB at the menu, from the paste to the screen it opens, and the longest the
-// page went without an animation frame meanwhile.
+// the site's files, raw and gzipped; the time from navigation to the first painted frame of the
+// menu in fresh headless Chromium pages, and again offline, from the page's own copy; the time
+// from a key to its painted echo in the line editor; the program's wake-ups and the page's
+// timers while it waits; a paste of 100 KB and of 1 MB at the menu, from the paste to the screen
+// it opens, and the longest the page went without an animation frame meanwhile; and the page's
+// memory over 1,000 runs one after another ("Start again").
 //
-//   node bench/web_page.mjs [SITE]        (make web-bench builds the site first)
-import { readFileSync } from 'node:fs';
+//   node bench/web_page.mjs [SITE] [RUNS]     (make web-bench builds the site first)
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-import { kSite, launchBrowser, serveSite } from '../tests/web/site.mjs';
+import { openBrowser } from '../tests/web/browsers.mjs';
+import { kSite, serveSite } from '../tests/web/site.mjs';
 
 const site = process.argv[2] || kSite;
+const kRuns = Number(process.argv[3] || 1000);
 const kNavigations = 15;
 const kKeys = 30;
 const kIdleSeconds = 5;
@@ -26,35 +29,89 @@ const spread = (values) =>
   `median ${median(values).toFixed(1)} ms, min ${Math.min(...values).toFixed(1)}, ` +
   `max ${Math.max(...values).toFixed(1)} (${values.length} samples)`;
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KiB (${bytes} bytes)`;
+const mb = (bytes) => `${(bytes / (1 << 20)).toFixed(1)} MiB`;
 
 console.log('== sizes');
 let gzippedProgram = 0;
-for (const name of ['talvexor.wasm', 'talvexor.js', 'page.js', 'index.html', 'xterm.js']) {
+const names = ['talvexor.wasm', 'talvexor.js',
+               ...readdirSync(site).filter((n) => !n.startsWith('talvexor.')).sort()];
+for (const name of names) {
   const bytes = readFileSync(join(site, name));
   const gzipped = gzipSync(bytes, { level: 9 }).length;
   if (name.startsWith('talvexor.')) gzippedProgram += gzipped;
-  console.log(`${name.padEnd(14)} raw ${kb(bytes.length)}, gzipped ${kb(gzipped)}`);
+  console.log(`${name.padEnd(20)} raw ${kb(bytes.length)}, gzipped ${kb(gzipped)}`);
 }
 console.log(`talvexor.wasm + talvexor.js gzipped: ${kb(gzippedProgram)}`);
 
-const server = await serveSite(site);
-const browser = await launchBrowser();
-try {
-  const menuShown = () => window.talvexor?.terminal.buffer.active.getLine(1)
-    ?.translateToString(true).includes('Select by pressing');
+/// The resident memory of the browser's renderer processes (its pages' own), from /proc: the
+/// processes under this one whose command line says they render.
+function rendererMemory() {
+  const children = new Map();
+  for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(pid));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let total = 0;
+  const walk = (pid) => {
+    for (const child of children.get(pid) ?? []) {
+      try {
+        const command = readFileSync(`/proc/${child}/cmdline`, 'utf8');
+        if (command.includes('--type=renderer')) {
+          const rss = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${child}/status`, 'utf8'));
+          total += Number(rss?.[1] ?? 0) * 1024;
+        }
+      } catch {
+        // gone meanwhile
+      }
+      walk(child);
+    }
+  };
+  walk(process.pid);
+  return total;
+}
 
+const menuShown = () => window.talvexor?.terminal.buffer.active.getLine(1)
+  ?.translateToString(true).includes('Select by pressing');
+const firstFrame = (page) => page.evaluate(
+  () => performance.getEntriesByName('talvexor-first-frame')[0]?.startTime);
+
+const server = await serveSite(site);
+const browser = await openBrowser('chromium');
+try {
   console.log('== navigation to the first painted frame (a fresh browser context each)');
   const firstFrames = [];
   for (let i = 0; i < kNavigations; ++i) {
-    const context = await browser.newContext();
-    const page = await context.newPage();
+    const page = await browser.newPage();
     await page.goto(server.url);
     await page.waitForFunction(() => performance.getEntriesByName('talvexor-first-frame').length);
-    firstFrames.push(await page.evaluate(
-      () => performance.getEntriesByName('talvexor-first-frame')[0].startTime));
-    await context.close();
+    firstFrames.push(await firstFrame(page));
+    await page.close();
   }
   console.log(spread(firstFrames));
+
+  console.log('== the same, offline: reloads served by the page\'s own copy, the server gone');
+  {
+    const own = await serveSite(site);
+    const page = await browser.newPage();
+    await page.goto(own.url);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, 20000);
+    await own.close();
+    const offline = [];
+    for (let i = 0; i < kNavigations; ++i) {
+      await page.reload();
+      await page.waitForFunction(
+        () => performance.getEntriesByName('talvexor-first-frame').length);
+      offline.push(await firstFrame(page));
+    }
+    console.log(spread(offline));
+    await page.close();
+  }
 
   const page = await browser.newPage();
   await page.addInitScript(() => {
@@ -113,6 +170,7 @@ try {
     await page.waitForTimeout(20);
   }
   console.log(spread(await page.evaluate(() => window.echoes)));
+  await page.close();
 
   console.log('== a paste at the menu: keys without a meaning there, then F1');
   for (const size of [100 * 1024, 1024 * 1024]) {
@@ -143,6 +201,59 @@ try {
     console.log(`${(size / 1024).toFixed(0)} KiB: ${figures.ms.toFixed(0)} ms to the F1 screen, ` +
                 `the longest time without an animation frame ${figures.longestGap.toFixed(0)} ms`);
     await pastePage.close();
+  }
+
+  console.log(`== ${kRuns} runs one after another in one page (F3, a key, "Start again")`);
+  {
+    const runs = await browser.newPage();
+    await runs.goto(server.url);
+    await runs.waitForFunction(menuShown);
+    const sample = async (done) => {
+      await runs.collectGarbage();
+      await runs.waitForTimeout(100);
+      const heap = await runs.evaluate(() => performance.memory.usedJSHeapSize);
+      const live = await runs.evaluate(() => window.talvexor.runs);
+      console.log(`after ${String(done).padStart(4)} runs: renderer ${mb(rendererMemory())}, ` +
+                  `JavaScript heap ${mb(heap)}, instances alive ${live}`);
+    };
+    await sample(0);
+    const step = Math.max(1, Math.floor(kRuns / 10));
+    let running = 0;  // the time in the runs themselves, the samples apart
+    for (let done = 0; done < kRuns; done += step) {
+      const started = performance.now();
+      const failed = await runs.evaluate(async (n) => {
+        const terminal = window.talvexor.terminal;
+        const row = (y) => terminal.buffer.active.getLine(y).translateToString(true);
+        const until = (predicate) => new Promise((resolve) => {
+          if (predicate()) return resolve();
+          const listening = terminal.onWriteParsed(() => {
+            if (!predicate()) return;
+            listening.dispose();
+            resolve();
+          });
+        });
+        const menu = () => Promise.race([
+          until(() => row(1).includes('Select by pressing')).then(() => true),
+          window.talvexor.exited.then(() => false)]);
+        for (let i = 0; i < n; ++i) {
+          if (!await menu()) return document.getElementById('end').textContent;
+          terminal.input('\x1bOR', true);
+          await until(() => row(16).includes('courtesy'));
+          terminal.input('x', true);
+          await window.talvexor.exited;
+          document.getElementById('restart').click();
+        }
+        return await menu() ? null : document.getElementById('end').textContent;
+      }, Math.min(step, kRuns - done));
+      running += performance.now() - started;
+      if (failed !== null) {
+        console.log(`a run failed after ${done} runs: ${failed}`);
+        break;
+      }
+      await sample(Math.min(done + step, kRuns));
+    }
+    console.log(`${(running / kRuns).toFixed(1)} ms a run`);
+    await runs.close();
   }
 } finally {
   await browser.close();

@@ -11,7 +11,11 @@ get_filename_component(program_dir ${PROGRAM} DIRECTORY)
 get_filename_component(program_name ${PROGRAM} NAME_WE)
 file(MAKE_DIRECTORY ${SITE})
 set(copied ${FILES} ${PROGRAM} ${program_dir}/${program_name}.wasm)
-file(COPY ${copied} DESTINATION ${SITE})
+# Copied whenever the contents differ (file(COPY) goes by the time stamps, to the second).
+foreach(file ${copied})
+  get_filename_component(name ${file} NAME)
+  configure_file(${file} ${SITE}/${name} COPYONLY)
+endforeach()
 
 # The worker's list: the address of the folder (the page itself) and every file but the
 # README, in a fixed order; the version: their contents' digest.

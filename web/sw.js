@@ -23,7 +23,7 @@ self.addEventListener('activate', (event) => {
 
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
-  event.respondWith(caches.open(kCache)
-    .then((cache) => cache.match(event.request, { ignoreSearch: true }))
+  // (caches.match does not make the cache again when a newer build has removed it.)
+  event.respondWith(caches.match(event.request, { cacheName: kCache, ignoreSearch: true })
     .then((hit) => hit || fetch(event.request)));
 });

@@ -94,7 +94,13 @@ class ChromiumPage extends Page {
   grantClipboard() {
     return this.context.grantPermissions(['clipboard-read', 'clipboard-write']);
   }
-  close() { return this.context.close(); }
+  close() { return this.sharing ? this.page.close() : this.context.close(); }
+  /// Another page in the same context (its storage, workers and cache).
+  async sibling() {
+    const other = new ChromiumPage(this.context, await this.context.newPage(), this.phone);
+    other.sharing = true;
+    return other;
+  }
 
   /// The browser's accessibility tree as [role, name] pairs of its nodes, every one.
   async accessibilityTree() {
@@ -178,7 +184,14 @@ class FirefoxPage extends Page {
                                    hasTouch: this.phone, isMobile: this.phone });
   }
   grantClipboard() { return Promise.resolve(); }
-  close() { return this.context.close(); }
+  close() { return this.sharing ? this.page.close() : this.context.close(); }
+  /// Another page in the same context (its storage, workers and cache).
+  async sibling() {
+    const other = new FirefoxPage(this.context, await this.context.newPage(), this.phone);
+    other.sharing = true;
+    await other.setViewport(this.phone ? kPhone : kDesktop);
+    return other;
+  }
 
   /// The accessible nodes of a role and name the browser finds (WebDriver BiDi's accessibility
   /// locator, over the browser's own tree).

@@ -580,17 +580,22 @@ describe(`the page in ${kBrowser} at a desktop size`, () => {
 
   test('offline after the first visit, from the copy of this build alone', async () => {
     const own = await serveSite(kSite);
-    const page = await openPage(desktop, own.url);
-    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, 20000);
-    const version = /const kCache = '([^']+)'/.exec(readFileSync(join(kSite, 'sw.js'), 'utf8'))[1];
-    assert.deepEqual(await page.evaluate(() => caches.keys()), [version]);
-    await own.close();  // the network gone
-    await page.reload();
-    await waitForRow(page, 2, MENU[1]);
-    await startF1(page);
-    await page.keyboard.type('32.50834\n');
-    await waitForRow(page, 20, F1_RESULT, 8);
-    await closePage(page);
+    try {
+      const page = await openPage(desktop, own.url);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, 20000);
+      const version = /const kCache = '([^']+)'/.exec(
+        readFileSync(join(kSite, 'sw.js'), 'utf8'))[1];
+      assert.deepEqual(await page.evaluate(() => caches.keys()), [version]);
+      await own.close();  // the network gone
+      await page.reload();
+      await waitForRow(page, 2, MENU[1]);
+      await startF1(page);
+      await page.keyboard.type('32.50834\n');
+      await waitForRow(page, 20, F1_RESULT, 8);
+      await closePage(page);
+    } finally {
+      await own.close();
+    }
   });
 
   test('a new build replaces the old copy whole', async () => {
@@ -602,21 +607,42 @@ describe(`the page in ${kBrowser} at a desktop size`, () => {
       writeFileSync(worker, readFileSync(worker, 'utf8').replace(/const kCache = '[^']+'/,
                                                                  "const kCache = 'talvexor-old'"));
       writeFileSync(join(old, 'page.css'), 'body { background: #0000aa; }');
-      const first = await serveSite(old);
-      const page = await openPage(desktop, first.url);
-      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, 20000);
-      assert.deepEqual(await page.evaluate(() => caches.keys()), ['talvexor-old']);
-      await first.close();
-      const second = await serveSite(kSite, first.port);  // the same address, the new build
+      // Files the browser may keep for an hour, as many servers say.
+      const first = await serveSite(old, 0, 3600);
+      let page;
+      try {
+        page = await openPage(desktop, first.url);
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null,
+                                   20000);
+        assert.deepEqual(await page.evaluate(() => caches.keys()), ['talvexor-old']);
+      } finally {
+        await first.close();
+      }
+      // The same address, the new build.
+      const second = await serveSite(kSite, first.port, 3600);
       try {
         const version = /const kCache = '([^']+)'/.exec(
           readFileSync(join(kSite, 'sw.js'), 'utf8'))[1];
         await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
         await waitForCaches(page, [version]);
-        await page.reload();
-        await waitForRow(page, 2, MENU[1]);
-        assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor),
+        // The page's worker is the new build's.
+        for (let tries = 0; tries < 200; ++tries) {
+          const settled = await page.evaluate(async () => {
+            const registration = await navigator.serviceWorker.getRegistration();
+            return !registration.installing && !registration.waiting &&
+                   registration.active?.state === 'activated' &&
+                   navigator.serviceWorker.controller === registration.active;
+          });
+          if (settled) break;
+          await page.waitForTimeout(50);
+        }
+        // The next visit, in a page of its own (a reload may keep the style sheet it had).
+        const next = await page.sibling();
+        await next.goto(first.url);
+        await waitForRow(next, 2, MENU[1]);
+        assert.equal(await next.evaluate(() => getComputedStyle(document.body).backgroundColor),
                      'rgb(0, 0, 0)');
+        await closePage(next);
         await closePage(page);
       } finally {
         await second.close();
@@ -648,8 +674,13 @@ describe(`the page in ${kBrowser} at a desktop size`, () => {
           resolve();
         });
       });
+      // The menu, or the end of a run that could not start.
+      const menu = async () => {
+        const shown = until(() => row(1).includes('Select by pressing')).then(() => true);
+        return Promise.race([shown, window.talvexor.exited.then(() => false)]);
+      };
       for (let i = 0; i < n; ++i) {
-        await until(() => row(1).includes('Select by pressing'));
+        if (!await menu()) return `run ${i + 1}: ${document.getElementById('end').textContent}`;
         terminal.input('\x1bOR', true);  // F3
         await until(() => row(16).includes('courtesy'));
         terminal.input('x', true);
@@ -657,8 +688,7 @@ describe(`the page in ${kBrowser} at a desktop size`, () => {
         if (status !== 0) return `run ${i + 1}: status ${status}, ${document.getElementById('end').textContent}`;
         document.getElementById('restart').click();
       }
-      await until(() => row(1).includes('Select by pressing'));
-      return null;
+      return await menu() ? null : document.getElementById('end').textContent;
     }, runs);
     assert.equal(failed, null);
     await page.collectGarbage();
@@ -667,6 +697,31 @@ describe(`the page in ${kBrowser} at a desktop size`, () => {
     await page.waitForFunction(
       (n) => { new ArrayBuffer(64 << 20); return window.talvexor.runs < n; },
       page.browserName === 'chromium' ? 3 : runs / 4, 30000);
+    await closePage(page);
+  });
+
+  test('a paste of 1 MB is typed whole while the page goes on drawing', async () => {
+    const page = await openPage(desktop);
+    await startF1(page);
+    const frames = await page.evaluate(() => new Promise((resolve) => {
+      const terminal = window.talvexor.terminal;
+      // Half a million times a digit and Backspace, then the value and its line end.
+      const data = new DataTransfer();
+      data.setData('text/plain', '7\x7f'.repeat(1 << 19) + '32.50834\n');
+      let frames = 0;
+      const count = () => {
+        ++frames;
+        const row = terminal.buffer.active.getLine(19).translateToString(true);
+        if (row.includes('Converts to')) resolve(frames);
+        else requestAnimationFrame(count);
+      };
+      requestAnimationFrame(count);
+      const paste = new ClipboardEvent('paste', { bubbles: true, cancelable: true });
+      Object.defineProperty(paste, 'clipboardData', { value: data });
+      terminal.textarea.dispatchEvent(paste);
+    }));
+    assert.ok(frames >= 3, `${frames} frames drawn while the paste was typed`);
+    await waitForRow(page, 20, F1_RESULT, 8);
     await closePage(page);
   });
 

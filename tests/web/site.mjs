@@ -24,9 +24,10 @@ const kTypes = {
 };
 
 /// Serves the site's files as they are, as any static server does, on `port` (any free one
-/// when 0); `requests` lists the paths asked for. Closed, it is gone at once: the connections
-/// kept open are closed too, as if the network were down.
-export async function serveSite(site = kSite, port = 0) {
+/// when 0), each to be kept `cacheSeconds` by the browser when that is given; `requests` lists
+/// the paths asked for. Closed, it is gone at once: the connections kept open are closed too,
+/// as if the network were down.
+export async function serveSite(site = kSite, port = 0, cacheSeconds = 0) {
   if (!existsSync(join(site, 'index.html'))) {
     throw new Error(`no site at ${site}: build it first (make web)`);
   }
@@ -39,7 +40,9 @@ export async function serveSite(site = kSite, port = 0) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': kTypes[extname(file)] || 'application/octet-stream' });
+    const headers = { 'Content-Type': kTypes[extname(file)] || 'application/octet-stream' };
+    if (cacheSeconds > 0) headers['Cache-Control'] = `max-age=${cacheSeconds}`;
+    response.writeHead(200, headers);
     response.end(readFileSync(file));
   });
   await new Promise((done) => server.listen(port, '127.0.0.1', done));
