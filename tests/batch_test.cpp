@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -155,13 +156,15 @@ TEST(BatchTest, LinesOverTheEditorsLengthFailWhereverTheBlocksEnd) {
     FakeBatchSystem system;
     system.read_size = read_size;
     system.files["-"] = longest + "\n" + longest + " \n" + longest + "\r\n" +
-                        std::string(300000, '1') + "\n2\n" + longest + "2";
+                        std::string(300000, '1') + "\n2\n" + longest + "2\n" +
+                        std::string(1000, '3');  // the last line, without its end
     EXPECT_EQ(RunBatch(Direction::kToDms, {}, system), 1);
-    EXPECT_EQ(system.output, "1\t0\t0\nerror\n1\t0\t0\nerror\n2\t0\t0\nerror\n");
+    EXPECT_EQ(system.output, "1\t0\t0\nerror\n1\t0\t0\nerror\n2\t0\t0\nerror\nerror\n");
     EXPECT_EQ(system.error,
               "talvexor: (standard input):2: longer than the 255 bytes a typed line holds\n"
               "talvexor: (standard input):4: longer than the 255 bytes a typed line holds\n"
-              "talvexor: (standard input):6: longer than the 255 bytes a typed line holds\n");
+              "talvexor: (standard input):6: longer than the 255 bytes a typed line holds\n"
+              "talvexor: (standard input):7: longer than the 255 bytes a typed line holds\n");
   }
 }
 
@@ -244,6 +247,33 @@ TEST(BatchTest, TheProgressLineOnlyOnATerminalAfterASecondAndClearedAtTheEnd) {
       EXPECT_EQ(system.error.find_first_not_of(' ', before + 1), last_return) << system.error;
     }
   }
+}
+
+// The progress line is written at most four times a second, and a shorter one (the next file's
+// smaller size) blanks what is left of the longer one before it.
+TEST(BatchTest, TheProgressLineAtMostFourTimesASecondEachCoveringTheLast) {
+  FakeBatchSystem system;
+  for (int i = 0; i < 20000; ++i) system.files["big"] += "1\n";
+  for (int i = 0; i < 2000; ++i) system.files["small"] += "1\n";
+  system.read_size = 400;  // 110 reads
+  system.seconds_per_read = 0.05;
+  system.error_terminal = true;
+  EXPECT_EQ(RunBatch(Direction::kToDms, std::vector<std::string>{"big", "small"}, system), 0);
+  size_t updates = 0;
+  size_t longest = 0;
+  size_t start = 0;
+  while ((start = system.error.find("\rtalvexor: ", start)) != std::string::npos) {
+    const size_t end = system.error.find('\r', start + 1);
+    const size_t length = (end == std::string::npos ? system.error.size() : end) - start;
+    EXPECT_GE(length, longest) << system.error.substr(start, length);
+    longest = std::max(longest, length);
+    ++updates;
+    start += length;
+  }
+  // 5.5 seconds, the first without a line: between 15 and 19 lines.
+  EXPECT_GE(updates, 15u);
+  EXPECT_LE(updates, 19u);
+  EXPECT_NE(system.error.find("% of 4000 bytes"), std::string::npos) << "the small file's";
 }
 
 }  // namespace
