@@ -21,8 +21,11 @@ ENDING = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.S
           signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO,
           signal.SIGPWR, signal.SIGSYS, signal.SIGSTKFLT, signal.SIGXCPU, signal.SIGXFSZ,
           signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGABRT,
-          signal.SIGTRAP,
-          *range(signal.SIGRTMIN, signal.SIGRTMAX + 1)]
+          signal.SIGTRAP]
+# Under an emulator (qemu-user) the real-time signals sent to the process are the emulator's to
+# map to the program's, and it keeps the lowest of them for itself: they are tried natively only.
+if not harness.EMULATOR:
+    ENDING += range(signal.SIGRTMIN, signal.SIGRTMAX + 1)
 
 
 def name(number):
