@@ -194,10 +194,18 @@ TEST(BatchTest, OutputGoesInLargeBlocksAndAWriteErrorEndsTheRun) {
   {
     FakeBatchSystem system;
     system.files["-"] = input;
-    system.read_size = 1000;
     EXPECT_EQ(RunBatch(Direction::kToDms, {}, system), 0);
     EXPECT_EQ(system.output, expected);
     EXPECT_LE(system.writes, static_cast<int>(system.output.size() / 65536) + 1);
+  }
+  {
+    // Reads that do not fill a block (a pipe, a terminal) are answered as they come.
+    FakeBatchSystem system;
+    system.files["-"] = input;
+    system.read_size = 10000;
+    EXPECT_EQ(RunBatch(Direction::kToDms, {}, system), 0);
+    EXPECT_EQ(system.output, expected);
+    EXPECT_EQ(system.writes, static_cast<int>((input.size() + 9999) / 10000));
   }
   for (const int error : {ENOSPC, EPIPE}) {
     FakeBatchSystem system;

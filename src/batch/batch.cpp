@@ -251,6 +251,10 @@ class Run {
         std::memmove(buffer, p, rest);
         carry = rest;
       }
+      // A read that did not fill the block came from a pipe or a terminal that had no more
+      // yet: what it gave is written out now, so that a live source (a terminal, tail -f) is
+      // answered line by line. A file fills every block but its last.
+      if (static_cast<size_t>(n) < kBlock) Flush();
       FlushMessages();
       if (!output_ok_) {
         ok = false;

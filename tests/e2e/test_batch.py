@@ -88,6 +88,26 @@ def test_write_errors(binary):
     expect(out == b"12\t15\t0\n12\t15\t0\n", f"head's lines, then no message: {out!r}")
 
 
+def test_a_live_source_is_answered_line_by_line(binary):
+    child = subprocess.Popen([binary, "--to-decimal"], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=ENV)
+    try:
+        answers = []
+        for line in (b"1,30,0\n", b"2,15,0\n"):
+            child.stdin.write(line)
+            child.stdin.flush()
+            ready = select.select([child.stdout], [], [], 10)[0]
+            answers.append(os.read(child.stdout.fileno(), 4096) if ready else b"(nothing)")
+        child.stdin.close()
+        status = child.wait(timeout=30)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+    expect(answers == [b"1.5\n", b"2.25\n"] and status == 0,
+           f"each line answered before the next is typed: {answers}, status {status}")
+
+
 def test_progress_line_on_a_terminal(binary):
     master, slave = pty.openpty()
     child = subprocess.Popen([binary, "--to-dms"], stdin=subprocess.PIPE,
@@ -125,5 +145,6 @@ if __name__ == "__main__":
         test_files_and_standard_input_both_ways,
         test_missing_files_and_usage_errors,
         test_write_errors,
+        test_a_live_source_is_answered_line_by_line,
         test_progress_line_on_a_terminal,
     ])
