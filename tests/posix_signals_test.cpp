@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -61,6 +63,45 @@ TEST(PosixSignals, TheHandlersWriteOutWhatWasCollected) {
       EXPECT_EQ(ReadAll(fds[0]), "collected before the signal");
     }
     close(fds[0]);
+  }
+}
+
+// A stop gives the terminal back and a continue takes it again, only while it is taken: before
+// (or once it has been given back for good) the terminal is left as the process found it.
+TEST(PosixSignals, AStopAndAContinueTakeTheTerminalAgainOnlyWhenItWasTaken) {
+  for (const bool taken : {true, false}) {
+    SCOPED_TRACE(taken ? "taken" : "not taken");
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios saved{};
+    ASSERT_EQ(tcgetattr(slave, &saved), 0);
+    termios raw = saved;
+    cfmakeraw(&raw);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      InstallSignalHandlers(GiveBack{slave, saved, raw, "<back>", "<setup>"});
+      if (taken) MarkTerminalTaken();
+      raise(SIGTSTP);
+      termios now{};
+      tcgetattr(slave, &now);
+      _exit((now.c_lflag & ICANON) != 0 ? 1 : 2);  // 1: the modes found, 2: the run's
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    EXPECT_TRUE(WIFSTOPPED(status));
+    kill(child, SIGCONT);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), taken ? 2 : 1);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    EXPECT_EQ(ReadAll(master), taken ? "<back><setup>" : "");
+    close(slave);
+    close(master);
   }
 }
 
