@@ -466,7 +466,8 @@ void RunOne(const uint8_t* data, size_t size) {
     const std::string_view words = "ab 12,cd";
     const int n = 240 + (data[4] >> 3) % 17;
     for (int k = 0; k < n; ++k) {
-      keys.push_back(Pending{Keystroke{static_cast<uint8_t>(words[k % words.size()]), 0}, true});
+      keys.push_back(Pending{
+          Keystroke{static_cast<uint8_t>(words[static_cast<size_t>(k) % words.size()]), 0}, true});
     }
   }
   for (size_t i = 5; i < size;) {
