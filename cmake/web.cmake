@@ -10,17 +10,19 @@
 #   xterm.js xterm.css            the terminal emulator, from web/node_modules (npm ci in web/)
 
 # The program's waits suspend it (Asyncify: its stack is put aside and taken up again when the
-# page has a key), the page makes an instance of it for every run (createTalvexor), and the end
-# of the run is the runtime's, whose exit status the page is told. Out of memory is a failed
-# allocation the program reports, not an abort.
+# page has a key), the page makes an instance of it for every run (createTalvexor), and the
+# run's end is main's return, whose status the program tells the page (src/main_web.cpp): the
+# runtime is never exited, so nothing is thrown at the end. Out of memory is a failed
+# allocation the program reports, not an abort. The link's own optimizations (Asyncify's among
+# them) go for size.
 target_link_options(talvexor PRIVATE
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -Oz -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE -sEXPORT_NAME=createTalvexor -sENVIRONMENT=web
   -sABORTING_MALLOC=0
   -sINCOMING_MODULE_JS_API=host,onAbort,print,printErr,locateFile)
 
 set(TALVEXOR_WEB_MODULES ${CMAKE_SOURCE_DIR}/web/node_modules CACHE PATH
-    "The web folder's npm packages (npm ci in web/): xterm.js, and playwright-core for the tests")
+    "The web folder's npm packages (npm ci in web/): xterm.js, and playwright-core and puppeteer-core for the tests")
 set(TALVEXOR_SITE ${CMAKE_BINARY_DIR}/site)
 set(site_sources
   ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.css
