@@ -179,8 +179,10 @@ TEST(BatchTest, FilesInOrderAMissingOneSaidAndTheRestConverted) {
   EXPECT_EQ(RunBatch(Direction::kToDms, names, system), 1);
   EXPECT_EQ(system.output, "1\t0\t0\n2\t0\t0\n3\t0\t0\n4\t0\t0\n1\t0\t0\n");
   // The reasons are the C library's own words (another library words EIO otherwise).
-  EXPECT_EQ(system.error, std::string("talvexor: missing: ") + std::strerror(ENOENT) +
-                              "\ntalvexor: bad: " + std::strerror(EIO) + "\n");
+  // (Each text taken before the next is asked for: strerror may use one buffer for all.)
+  const std::string missing = std::strerror(ENOENT);
+  const std::string bad = std::strerror(EIO);
+  EXPECT_EQ(system.error, "talvexor: missing: " + missing + "\ntalvexor: bad: " + bad + "\n");
   EXPECT_EQ(system.open_handles, 0);
 }
 
