@@ -201,7 +201,8 @@ extern "C" void OnStopSignal(int) {
 template <size_t N>
 void CopySequence(std::string_view bytes, char (&buffer)[N], size_t& length) {
   length = std::min(bytes.size(), sizeof buffer);
-  std::memcpy(buffer, bytes.data(), length);
+  // An empty view may have no storage at all: nothing to copy, and no null pointer to memcpy.
+  if (length != 0) std::memcpy(buffer, bytes.data(), length);
 }
 
 }  // namespace
