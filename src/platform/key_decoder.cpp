@@ -4,19 +4,19 @@
 #include <array>
 #include <optional>
 
+#include "platform/control_bytes.h"
 #include "platform/cp437.h"
 #include "platform/terminal_answers.h"
 
 namespace talvexor::platform {
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kDelByte = 0x7F;
-// The 8-bit forms of CSI, SS3, DCS and OSC.
-constexpr uint8_t kCsi = 0x9B;
-constexpr uint8_t kSs3 = 0x8F;
-constexpr uint8_t kDcs = 0x90;
-constexpr uint8_t kOsc = 0x9D;
+using control_bytes::kCsi;
+using control_bytes::kDcs;
+using control_bytes::kEsc;
+using control_bytes::kOsc;
+using control_bytes::kSs3;
+constexpr uint8_t kDelByte = control_bytes::kDel;
 
 constexpr Keystroke kEnter{0x0D, scan::kEnter};
 constexpr Keystroke kEscape{0x1B, scan::kEsc};

@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/control_bytes.h"
+
 namespace talvexor::platform {
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kDel = 0x7F;
-// The 8-bit forms of CSI, DCS, OSC and ST (ESC [, ESC P, ESC ], ESC \).
-constexpr uint8_t kCsi = 0x9B;
-constexpr uint8_t kDcs = 0x90;
-constexpr uint8_t kOsc = 0x9D;
-constexpr uint8_t kSt = 0x9C;
+using control_bytes::kCsi;
+using control_bytes::kDcs;
+using control_bytes::kDel;
+using control_bytes::kEsc;
+using control_bytes::kOsc;
+using control_bytes::kSt;
 // The highest cursor style that DECSCUSR sets (0 the terminal's default, 1 to 6 the shapes).
 constexpr int kMaxCursorStyle = 6;
 // The most digits of an OSC number that begins an answer ("12").
