@@ -1001,6 +1001,15 @@ TEST(RendererTest, BellsSoundOncePerBellCounted) {
   f.screen.Bell();
   EXPECT_EQ(f.Frame(), "\a");
   EXPECT_EQ(f.term.bells(), 3);
+  // Another model, whose count is lower: the count is taken as it stands, and each bell it
+  // counts from then on sounds once.
+  f.screen = TextScreen(80, 25);
+  f.screen.Bell();
+  f.Frame();
+  EXPECT_EQ(f.term.bells(), 3);
+  f.screen.Bell();
+  EXPECT_EQ(f.Frame(), "\a");
+  EXPECT_EQ(f.term.bells(), 4);
 }
 
 TEST(RendererTest, InvalidateClipsToTheTerminalAndRepaintsWhole) {
@@ -1037,13 +1046,18 @@ TEST(RendererTest, InvalidateClipsToTheTerminalAndRepaintsWhole) {
     f.Frame();
     EXPECT_EQ(f.Check(100, 30), "");
     EXPECT_EQ(f.term.clears(), 3);
+    // One column and one row more than the model: those too.
+    f.term.Resize(81, 26);
+    f.renderer.Invalidate(81, 26);
+    f.Frame();
+    EXPECT_EQ(f.Check(81, 26), "");
 
     // Back at the model's size with the size not known.
     f.term.Resize(80, 25);
     f.renderer.Invalidate();
     f.Frame();
     EXPECT_EQ(f.Check(), "");
-    EXPECT_EQ(f.term.clears(), 4);
+    EXPECT_EQ(f.term.clears(), 5);
   }
 }
 
