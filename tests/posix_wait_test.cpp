@@ -166,6 +166,21 @@ TEST_P(WaitTest, AWaitWithNothingToReportLastsItsTimeout) {
     EXPECT_GE(took, c.timeout_ms - 50);
     EXPECT_LT(took, c.timeout_ms + 3000);
   }
+  // Keys typed at that terminal halfway through: the wait goes on for the rest of its timeout.
+  PseudoTerminal later;
+  ASSERT_TRUE(later.ok());
+  std::thread typist([&later] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    later.Type("x");
+  });
+  pollfd fds[] = {{empty.reader(), POLLIN, 0}, {later.slave(), 0, 0}};
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Wait(fds, 2, 300), 0);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+  typist.join();
+  EXPECT_GE(took, 250);
 }
 
 TEST_P(WaitTest, LeavesOutNegativeDescriptorsAndReportsClosedOnes) {
