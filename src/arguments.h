@@ -72,51 +72,67 @@ struct Arguments {
   std::string error;
 };
 
+namespace arguments_detail {
+
+/// A usage error whose line for standard error says `what`.
+inline Arguments UsageError(const std::string& what) {
+  Arguments arguments;
+  arguments.request = Request::kUsageError;
+  arguments.error = "talvexor: " + what + "; 'talvexor --help' lists the arguments\n";
+  return arguments;
+}
+
+/// Reads one option (an argument that starts with '-', other than "-" and "--") into
+/// `arguments`: true when it ends the reading, `arguments` then being the answer (--help,
+/// --version or a usage error).
+inline bool ReadOption(std::string_view option, Arguments& arguments) {
+  if (option == "-h" || option == "--help") {
+    arguments = Arguments();
+    arguments.request = Request::kHelp;
+    return true;
+  }
+  if (option == "-V" || option == "--version") {
+    arguments = Arguments();
+    arguments.request = Request::kVersion;
+    return true;
+  }
+  if (option == "--to-dms" || option == "--to-decimal") {
+    const Request request = option == "--to-dms" ? Request::kToDms : Request::kToDecimal;
+    if (arguments.request != Request::kRun && arguments.request != request) {
+      arguments = UsageError("--to-dms and --to-decimal cannot be given together");
+      return true;
+    }
+    arguments.request = request;
+    return false;
+  }
+  arguments = UsageError("unknown argument '" + std::string(option) + "'");
+  return true;
+}
+
+}  // namespace arguments_detail
+
 /// Reads the arguments in order: --help or --version answers at once (what came before it
 /// was known), `--` makes every argument after it a file, and a file is taken only beside one
 /// of the two conversions, of which only one may be named.
 inline Arguments ReadArguments(int argc, const char* const* argv) {
   Arguments arguments;
-  const auto usage_error = [&](const std::string& what) {
-    arguments.request = Request::kUsageError;
-    arguments.files.clear();
-    arguments.error = "talvexor: " + what + "; 'talvexor --help' lists the arguments\n";
-    return arguments;
-  };
   std::string first_file;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
+    if (!options_end && argument == "--") {
+      options_end = true;
+      continue;
+    }
     if (!options_end && argument.size() > 1 && argument[0] == '-') {
-      if (argument == "-h" || argument == "--help") {
-        arguments.request = Request::kHelp;
-        arguments.files.clear();
-        return arguments;
-      }
-      if (argument == "-V" || argument == "--version") {
-        arguments.request = Request::kVersion;
-        arguments.files.clear();
-        return arguments;
-      }
-      if (argument == "--") {
-        options_end = true;
-        continue;
-      }
-      if (argument == "--to-dms" || argument == "--to-decimal") {
-        const Request request = argument == "--to-dms" ? Request::kToDms : Request::kToDecimal;
-        if (arguments.request != Request::kRun && arguments.request != request) {
-          return usage_error("--to-dms and --to-decimal cannot be given together");
-        }
-        arguments.request = request;
-        continue;
-      }
-      return usage_error("unknown argument '" + std::string(argument) + "'");
+      if (arguments_detail::ReadOption(argument, arguments)) return arguments;
+      continue;
     }
     if (first_file.empty()) first_file = argument.empty() ? "''" : std::string(argument);
     arguments.files.emplace_back(argument);
   }
   if (arguments.request == Request::kRun && !arguments.files.empty()) {
-    return usage_error("unknown argument '" + first_file + "'");
+    return arguments_detail::UsageError("unknown argument '" + first_file + "'");
   }
   return arguments;
 }
