@@ -201,56 +201,34 @@ class Run {
 
   /// One file: false when standard output failed (the run then ends).
   bool ConvertFile(const std::string& name) {
-    const std::string shown = name == "-" ? "(standard input)" : name;
+    File file{name == "-" ? "(standard input)" : name};
     const int handle = system_.Open(name);
     if (handle < 0) {
-      Message("talvexor: " + shown + ": " + system_.ErrorText(-handle) + "\n");
+      Message("talvexor: " + file.shown + ": " + system_.ErrorText(-handle) + "\n");
       failed_ = true;
       return true;
     }
     const std::optional<uint64_t> size = system_.Size(handle);
-    uint64_t line_number = 0;
     uint64_t bytes_read = 0;
-    size_t carry = 0;       // the partial line at the start of the input buffer
-    bool dropping = false;  // the partial line is too long: its bytes are not kept
     bool ok = true;
-    const auto line_done = [&](std::string_view line, bool too_long) {
-      ok = LineDone(shown, ++line_number, line, too_long);
-    };
     for (;;) {
-      char* const buffer = input_.get();
-      const ptrdiff_t n = system_.Read(handle, buffer + carry, kBlock);
+      const ptrdiff_t n = system_.Read(handle, input_.get() + file.carry, kBlock);
       if (n < 0) {
         FlushMessages();
-        Message("talvexor: " + shown + ": " + system_.ErrorText(static_cast<int>(-n)) + "\n");
+        Message("talvexor: " + file.shown + ": " + system_.ErrorText(static_cast<int>(-n)) + "\n");
         failed_ = true;
         break;
       }
       if (n == 0) {
         // The last line, with no line end.
-        if (ok && (carry > 0 || dropping)) line_done(std::string_view(buffer, carry), dropping);
+        if (file.carry > 0 || file.dropping) {
+          ok = NextLine(file, std::string_view(input_.get(), file.carry));
+        }
         break;
       }
       bytes_read += static_cast<uint64_t>(n);
-      const char* p = buffer;
-      const char* const end = buffer + carry + static_cast<size_t>(n);
-      while (ok) {
-        const auto* const line_end =
-            static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (line_end == nullptr) break;
-        line_done(std::string_view(p, static_cast<size_t>(line_end - p)), dropping);
-        dropping = false;
-        p = line_end + 1;
-      }
+      ok = ConvertBlock(file, static_cast<size_t>(n));
       if (!ok) break;
-      const auto rest = static_cast<size_t>(end - p);
-      if (dropping || rest > kCarry) {
-        dropping = true;
-        carry = 0;
-      } else {
-        std::memmove(buffer, p, rest);
-        carry = rest;
-      }
       // A read that did not fill the block came from a pipe or a terminal that had no more
       // yet: what it gave is written out now, so that a live source (a terminal, tail -f) is
       // answered line by line. A file fills every block but its last.
@@ -260,10 +238,10 @@ class Run {
         ok = false;
         break;
       }
-      progress_.Update(lines_before_ + line_number, bytes_read, size);
+      progress_.Update(lines_before_ + file.line_number, bytes_read, size);
     }
     system_.Close(handle);
-    lines_before_ += line_number;
+    lines_before_ += file.line_number;
     return ok;
   }
 
@@ -304,6 +282,47 @@ class Run {
   }
 
  private:
+  /// A file being read: its name as the messages show it, and where its reading stands.
+  struct File {
+    std::string shown;
+    uint64_t line_number = 0;
+    size_t carry = 0;       // the partial line at the start of the input buffer
+    bool dropping = false;  // the partial line is too long: its bytes are not kept
+  };
+
+  /// The block of `n` bytes just read after the carry: its whole lines converted, its partial
+  /// line kept as the next carry (or dropped, when too long). False when standard output
+  /// failed.
+  bool ConvertBlock(File& file, size_t n) {
+    char* const buffer = input_.get();
+    const char* p = buffer;
+    const char* const end = buffer + file.carry + n;
+    for (;;) {
+      const auto* const line_end =
+          static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      if (line_end == nullptr) break;
+      if (!NextLine(file, std::string_view(p, static_cast<size_t>(line_end - p)))) return false;
+      p = line_end + 1;
+    }
+    const auto rest = static_cast<size_t>(end - p);
+    if (file.dropping || rest > kCarry) {
+      file.dropping = true;
+      file.carry = 0;
+    } else {
+      std::memmove(buffer, p, rest);
+      file.carry = rest;
+    }
+    return true;
+  }
+
+  /// The file's next line; a line being dropped ends with it. False when standard output
+  /// failed.
+  bool NextLine(File& file, std::string_view line) {
+    const bool too_long = file.dropping;
+    file.dropping = false;
+    return LineDone(file.shown, ++file.line_number, line, too_long);
+  }
+
   /// Writes out the output lines made so far; false once standard output has failed, after
   /// which nothing more is written to it.
   bool Flush() {
