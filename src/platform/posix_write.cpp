@@ -17,6 +17,29 @@ long long MonotonicMs() {
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+/// Makes a blocking descriptor non-blocking, since a blocking one would wait inside write()
+/// for as long as its reader pleases: the flags to restore afterwards, or -1 when nothing was
+/// changed.
+int SetNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) {
+    return flags;
+  }
+  return -1;
+}
+
+/// Waits, within the limit, until a descriptor that would block takes more: 0 to write again
+/// (writable, hung up or failed: the next write tells which), or the error that ends the
+/// write, EAGAIN when the limit has passed.
+int WaitToWrite(int fd, const WriteLimit& limit) {
+  const int wait_ms = limit.LeftMs();
+  pollfd out{fd, POLLOUT, 0};
+  const int ready = wait_ms == 0 ? 0 : WaitForDescriptors(&out, 1, wait_ms);
+  if (ready == 0) return EAGAIN;
+  if (ready < 0 && errno != EINTR) return errno;
+  return 0;
+}
+
 }  // namespace
 
 WriteLimit WriteLimit::Within(int ms) {
@@ -38,14 +61,7 @@ int WriteLimit::LeftMs() const {
 
 WriteResult WriteBytes(int fd, const char* data, size_t length, const WriteLimit& limit) {
   const int saved_errno = errno;
-  // A blocking descriptor would wait inside write() for as long as its reader pleases.
-  int restore_flags = -1;
-  if (!limit.unlimited()) {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) {
-      restore_flags = flags;
-    }
-  }
+  const int restore_flags = limit.unlimited() ? -1 : SetNonBlocking(fd);
   WriteResult result;
   while (result.written < length) {
     const ssize_t n = write(fd, data + result.written, length - result.written);
@@ -55,18 +71,9 @@ WriteResult WriteBytes(int fd, const char* data, size_t length, const WriteLimit
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      const int wait_ms = limit.LeftMs();
-      pollfd out{fd, POLLOUT, 0};
-      const int ready = wait_ms == 0 ? 0 : WaitForDescriptors(&out, 1, wait_ms);
-      if (ready == 0) {
-        result.error = EAGAIN;
-        break;
-      }
-      if (ready < 0 && errno != EINTR) {
-        result.error = errno;
-        break;
-      }
-      continue;  // writable, hung up or failed: the next write tells which
+      result.error = WaitToWrite(fd, limit);
+      if (result.error != 0) break;
+      continue;
     }
     result.error = n < 0 ? errno : EIO;
     break;
