@@ -32,6 +32,39 @@ constexpr auto kExponentTexts = [] {
   return texts;
 }();
 
+/// A nonzero magnitude's digits rounded to the 7 a single shows, trailing zeros dropped:
+/// `digits` as eight characters, '0' after the last, the first digit in the lowest byte; `n`
+/// digits (1 to 7) and `e` the decimal exponent of the last.
+[[gnu::always_inline]] inline void RoundToSevenDigits(uint32_t magnitude_bits, uint64_t& digits,
+                                                      int& n, int& e) {
+  // Only the first 7 digits stay and the 8th decides the rounding; the digits after it do not
+  // matter. The 7 are taken as they are, zeros at the end included: the trailing zeros are
+  // dropped below, whether they were digits or came from the rounding.
+  const SixteenDigits all = FirstEightDigitsOfMagnitude(magnitude_bits);
+  e = all.k - 7;
+  const bool round_up = (all.first >> 56) >= 5;
+  // The 7 digits with the first in the top byte and the 7th in byte 1, each digit plus 246: a
+  // 9 becomes 255, so the one added to the 7th digit carries through the 9s before it in the
+  // plain integer sum, leaving 0 where a digit became ten. A digit that did not is still 246
+  // or more, so the top bit of each byte tells which bytes take the 246 back.
+  constexpr uint64_t kDigitOffset = 0xF6F6F6F6F6F6F600;
+  constexpr uint64_t kLowBits = 0x0101010101010101;
+  const uint64_t offset = (__builtin_bswap64(all.first) & ~uint64_t{0xFF}) + kDigitOffset;
+  uint64_t rounded = offset + (uint64_t{round_up} << 8);
+  const bool carried_out = rounded < offset;  // all 7 digits were 9: the value is 10^7
+  const uint64_t not_ten = ((rounded >> 7) & kLowBits) * 0xFF;
+  rounded = (rounded & not_ten) - (kDigitOffset & not_ten);
+  if (carried_out) {
+    rounded = uint64_t{1} << 56;  // the single digit 1, one place up
+    ++e;
+  }
+  // The trailing zeros of the 7 digits are dropped, the exponent growing by 1 for each.
+  const int zeros = std::countr_zero(rounded) / 8 - 1;  // 0 to 6
+  n = 7 - zeros;
+  e += zeros;
+  digits = __builtin_bswap64(rounded + kZeroCharacters);
+}
+
 }  // namespace
 
 NumberText FormatNumber(float value) {
@@ -46,32 +79,7 @@ NumberText FormatNumber(float value) {
   char sign = ' ';
   if (magnitude_bits != 0) {
     sign = (bits >> 31) != 0 ? '-' : ' ';
-    // Only the first 7 digits stay and the 8th decides the rounding; the digits after it do
-    // not matter. The 7 are taken as they are, zeros at the end included: the trailing zeros
-    // are dropped below, whether they were digits or came from the rounding.
-    const SixteenDigits all = FirstEightDigitsOfMagnitude(magnitude_bits);
-    e = all.k - 7;
-    const bool round_up = (all.first >> 56) >= 5;
-    // The 7 digits with the first in the top byte and the 7th in byte 1, each digit plus 246:
-    // a 9 becomes 255, so the one added to the 7th digit carries through the 9s before it in
-    // the plain integer sum, leaving 0 where a digit became ten. A digit that did not is still
-    // 246 or more, so the top bit of each byte tells which bytes take the 246 back.
-    constexpr uint64_t kDigitOffset = 0xF6F6F6F6F6F6F600;
-    constexpr uint64_t kLowBits = 0x0101010101010101;
-    const uint64_t offset = (__builtin_bswap64(all.first) & ~uint64_t{0xFF}) + kDigitOffset;
-    uint64_t rounded = offset + (uint64_t{round_up} << 8);
-    const bool carried_out = rounded < offset;  // all 7 digits were 9: the value is 10^7
-    const uint64_t not_ten = ((rounded >> 7) & kLowBits) * 0xFF;
-    rounded = (rounded & not_ten) - (kDigitOffset & not_ten);
-    if (carried_out) {
-      rounded = uint64_t{1} << 56;  // the single digit 1, one place up
-      ++e;
-    }
-    // The trailing zeros of the 7 digits are dropped, the exponent growing by 1 for each.
-    const int zeros = std::countr_zero(rounded) / 8 - 1;  // 0 to 6
-    n = 7 - zeros;
-    e += zeros;
-    digits = __builtin_bswap64(rounded + kZeroCharacters);
+    RoundToSevenDigits(magnitude_bits, digits, n, e);
   }
 
   // The characters after the sign, the first in the lowest byte, are formed in one word and
