@@ -291,12 +291,30 @@ class OwnConsole {
     EXPECT_EQ(written, 2u);
   }
 
+  /// An event of another kind than a key's: the mouse's wheel turned (its delta where a key
+  /// event has its virtual key), the window focused.
+  void Other(WORD type) {
+    INPUT_RECORD record{};
+    record.EventType = type;
+    if (type == MOUSE_EVENT) {
+      record.Event.MouseEvent.dwMousePosition = COORD{5, 5};
+      record.Event.MouseEvent.dwButtonState = DWORD{WHEEL_DELTA} << 16;
+      record.Event.MouseEvent.dwEventFlags = MOUSE_WHEELED;
+    } else {
+      record.Event.FocusEvent.bSetFocus = TRUE;
+    }
+    DWORD written = 0;
+    EXPECT_TRUE(WriteConsoleInputW(input, &record, 1, &written));
+    EXPECT_EQ(written, 1u);
+  }
+
   bool ok = false;
   HANDLE input = INVALID_HANDLE_VALUE;
   HANDLE output = INVALID_HANDLE_VALUE;
 };
 
-// The console's key events through the key pipeline: the keys in order, a key's repeat count
+// The console's key events through the key pipeline: the keys in order (the mouse's and the
+// focus's events among them no keys), a key's repeat count
 // as that many keystrokes, Ctrl+Break after the keys before it, a poll that finds nothing
 // without waiting; the discard drops what was typed before it, not what is typed after. Wine
 // makes a console only where it has a display: test_wineconsole.py runs this test there.
@@ -313,6 +331,8 @@ TEST_F(WindowsTerminalTest, TheConsolesKeyEventsThroughTheKeyPipeline) {
   ASSERT_FALSE(terminal.input_redirected());
   EXPECT_FALSE(terminal.KeystrokeWaiting());
   console.Press('A', L'a');
+  console.Other(MOUSE_EVENT);
+  console.Other(FOCUS_EVENT);
   console.Press('B', L'b', 3);
   console.Press(VK_CANCEL, 0, 1, LEFT_CTRL_PRESSED);
   console.Press('C', L'c');
