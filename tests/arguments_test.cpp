@@ -68,6 +68,31 @@ TEST(ArgumentsTest, EachListOfArgumentsAsksForOneThing) {
   }
 }
 
+TEST(ArgumentsTest, AConversionTakesTheFilesInOrderAndOnlyOneConversionMayBeNamed) {
+  using Files = std::vector<std::string>;
+  // Files before and after the option, standard input, and after `--` an option's name, `--`
+  // itself and the empty name as files.
+  Arguments read = Read({"a", "--to-decimal", "-", "--", "--to-dms", "--", ""});
+  EXPECT_EQ(read.request, Request::kToDecimal);
+  EXPECT_EQ(read.files, (Files{"a", "-", "--to-dms", "--", ""}));
+  EXPECT_EQ(read.error, "");
+  read = Read({"--to-dms", "f", "--to-dms"});  // the same one twice is one
+  EXPECT_EQ(read.request, Request::kToDms);
+  EXPECT_EQ(read.files, Files{"f"});
+  // An answer drops the files read before it.
+  read = Read({"--to-dms", "f", "--version"});
+  EXPECT_EQ(read.request, Request::kVersion);
+  EXPECT_EQ(read.files, Files{});
+  const std::vector<const char*> both[] = {{"--to-dms", "--to-decimal"},
+                                           {"--to-decimal", "f", "--to-dms", "g"}};
+  for (const std::vector<const char*>& arguments : both) {
+    read = Read(arguments);
+    EXPECT_EQ(read.request, Request::kUsageError) << Shown(arguments);
+    EXPECT_EQ(read.files, Files{}) << Shown(arguments);
+    EXPECT_NE(read.error.find("--to-dms and --to-decimal"), std::string::npos) << read.error;
+  }
+}
+
 TEST(ArgumentsTest, AUsageErrorIsOneLineThatPointsToTheHelp) {
   const Arguments read = Read({"--bogus"});
   ASSERT_EQ(read.request, Request::kUsageError);
