@@ -167,20 +167,30 @@
       if (part.offsetParent !== null) others += part.offsetHeight;
     }
     // The height left beside the rest of the page; where that is too little (a phone turned),
-    // the screen takes the window's height and the rest follows below it.
+    // the screen takes the height under the heading and the rest follows below it.
     let height = window.innerHeight - others - 40 - frame;
-    if (height < window.innerHeight * 0.6) height = window.innerHeight - 16 - frame;
+    if (height < window.innerHeight * 0.6) {
+      const top = screenBox.getBoundingClientRect().top + window.scrollY;
+      height = window.innerHeight - top - 6 - frame;
+    }
+    // The cells' sizes are whole pixels, so a size is tried, not computed: each try is kept
+    // between the largest size seen to fit and the smallest seen not to, so that it settles.
     let size = terminal.options.fontSize;
-    for (let tries = 0; tries < 8; ++tries) {
+    let fits = 0;
+    let fitsNot = Infinity;
+    for (let tries = 0; tries < 10; ++tries) {
       const scale = Math.min(width / xtermScreen.offsetWidth, height / xtermScreen.offsetHeight);
+      if (scale >= 1) fits = Math.max(fits, size);
+      else fitsNot = Math.min(fitsNot, size);
       if (scale >= 1 && (scale < 1.04 || size >= kMaxFontSize)) break;
-      const next = Math.max(4, Math.min(kMaxFontSize, Math.floor(size * scale * 4) / 4));
+      let next = Math.max(4, Math.min(kMaxFontSize, Math.floor(size * scale * 4) / 4));
+      if (next >= fitsNot) next = fitsNot - 0.25;
+      if (next <= fits) next = fits;
       if (next === size) {
-        if (scale >= 1) break;
-        size -= 0.25;  // the rounding of the cells made it too wide still
-      } else {
-        size = next;
+        if (scale >= 1 || size <= 4) break;
+        next = size - 0.25;  // the rounding of the cells made it too large still
       }
+      size = next;
       terminal.options.fontSize = size;
     }
   }

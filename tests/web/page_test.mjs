@@ -156,13 +156,18 @@ function saidLines(page) {
 const plain = (text) => text.replace(/\s+/g, ' ').trim();
 const MENU_SAID = MENU.map((row) => plain(row.replace(/[═║╔╗╚╝╠╣]/g, ' '))).filter((t) => t);
 
-/// The rectangle of the terminal's cells and the page's visible width.
+/// The rectangle of the terminal's cells, its frame's, and the page's visible width and height,
+/// with the page scrolled to its top.
 function layout(page) {
   return page.evaluate(() => {
+    window.scrollTo(0, 0);
     const cells = document.querySelector('.xterm-screen').getBoundingClientRect();
+    const frame = document.getElementById('screen').getBoundingClientRect();
     return {
       left: cells.left, right: cells.right, top: cells.top, bottom: cells.bottom,
+      frame: { left: frame.left, right: frame.right, top: frame.top, bottom: frame.bottom },
       width: document.documentElement.clientWidth,
+      height: window.innerHeight,
       scrollWidth: document.documentElement.scrollWidth,
       fontSize: window.talvexor.terminal.options.fontSize,
     };
@@ -174,6 +179,15 @@ function assertFits(box, what) {
   assert.ok(box.left >= 0 && box.right <= box.width + 0.5 && box.scrollWidth <= box.width,
             `${what}: the screen's cells ${box.left}..${box.right} in a page ${box.width} wide ` +
             `(scroll width ${box.scrollWidth})`);
+}
+
+/// Asserts that the whole screen, its frame too, is in view as the page opens: every row and
+/// every column seen without scrolling, whatever else the page holds below or beside it.
+function assertInView(box, what) {
+  const { left, right, top, bottom } = box.frame;
+  assert.ok(left >= 0 && top >= 0 && right <= box.width + 0.5 && bottom <= box.height + 0.5,
+            `${what}: the screen ${left}..${right} by ${top}..${bottom} in a view ` +
+            `${box.width} by ${box.height}`);
 }
 
 describe(`the page in ${kBrowser} at a desktop size`, () => {
@@ -565,6 +579,7 @@ describe(`the page in ${kBrowser} at a desktop size`, () => {
     const page = await openPage(desktop);
     const first = await layout(page);
     assertFits(first, 'at 1280 by 800');
+    assertInView(first, 'at 1280 by 800');
     assert.ok(first.fontSize >= 18, `the font at 1280 by 800: ${first.fontSize} px`);
     await page.setViewport({ width: 1800, height: 1100 });
     await page.waitForFunction((size) => window.talvexor.terminal.options.fontSize > size,
@@ -770,19 +785,35 @@ describe(`the page in ${kBrowser} on a phone (${kPhone.width} by ${kPhone.height
     await phone?.close();
   });
 
-  test('every column of the screen inside the page, upright and turned', async () => {
+  test('the whole screen in view, upright and turned, and on a larger phone', async () => {
     const page = await openPage(phone);
-    assertFits(await layout(page), 'upright');
+    const upright = await layout(page);
+    assertFits(upright, 'upright');
+    assertInView(upright, 'upright');
     await keepShot(page, 'menu');
+    // Turned: the page is short, the screen is scaled to the height left under the heading.
     await page.setViewport({ width: kPhone.height, height: kPhone.width });
     await page.waitForFunction((w) => window.innerWidth === w, kPhone.height);
     await page.waitForTimeout(100);
     const turned = await layout(page);
     assertFits(turned, 'turned');
+    assertInView(turned, 'turned');
     assert.ok(turned.right - turned.left > 360, 'larger when turned');
+    await keepShot(page, 'turned');
     await page.setViewport(kPhone);
+    await page.waitForFunction((w) => window.innerWidth === w, kPhone.width);
     await page.waitForTimeout(100);
-    assertFits(await layout(page), 'upright again');
+    const again = await layout(page);
+    assertFits(again, 'upright again');
+    assertInView(again, 'upright again');
+    await page.setViewport({ width: 390, height: 844 });
+    await page.waitForFunction(() => window.innerWidth === 390);
+    await page.waitForTimeout(100);
+    const larger = await layout(page);
+    assertFits(larger, 'at 390 by 844');
+    assertInView(larger, 'at 390 by 844');
+    await keepShot(page, '390x844');
+    await page.setViewport(kPhone);
     await closePage(page);
   });
 
