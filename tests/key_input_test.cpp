@@ -262,6 +262,17 @@ TEST(KeyInputAnswers, BegunAnswersAreNeverTypedHoweverLate) {
       {"a DEL between ESC and [, in time",
        {{100, "\x1b\177[?64;1c"}},
        {ReplyKind::kDeviceAttributes}},
+      {"after the deadline, split right after the ESC", {{2500, "\x1b"}, {2600, "[?64;1;2c"}}, {}},
+      {"split right after the ESC that came in time, its rest after the deadline",
+       {{1990, "\x1b"}, {2100, "[?64;1;2c"}},
+       {}},
+      {"the colour and style after the device attributes, each split right after its ESC",
+       {{100, "\x1b[?64c"},
+        {200, "\x1b"},
+        {350, "]12;rgb:1/2/3\x07"},
+        {450, "\x1b"},
+        {600, "P1$r2 q\x1b\\"}},
+       {ReplyKind::kDeviceAttributes}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,6 +281,63 @@ TEST(KeyInputAnswers, BegunAnswersAreNeverTypedHoweverLate) {
     WindowRun run(script);
     EXPECT_EQ(run.input.Read(), Char('5')) << "only the typed key";
     EXPECT_EQ(run.replies, c.replies);
+  }
+}
+
+// While a missing answer may still come after the window closed, a lone ESC waits longer for
+// its rest; an Esc typed by hand is still the key, that much later, and keys typed after it
+// are the keys they were by their times. Once every answer has come, or the grace is over, the
+// escape timeout is as ever.
+TEST(KeyInputAnswers, AnEscTypedWhileAnAnswerMayStillComeIsTheKeyALittleLater) {
+  struct Case {
+    const char* name;
+    std::vector<Arrival> script;
+    std::vector<std::string> keys;
+    int last_read_at_ms;  // when the last key is read
+  };
+  constexpr int kLate = kLateAnswerEscapeTimeoutMs;
+  constexpr int kGraceEnd =
+      static_cast<int>((AnswerWindow::kDeadline + AnswerWindow::kLateGrace).count());
+  const Case cases[] = {
+      {"Esc after the deadline, nothing answered", {{2500, "\x1b"}}, {"\x1b"}, 2500 + kLate},
+      {"Esc, then 1 a while later (the menu's F1)",
+       {{2500, "\x1b"}, {2800, "1"}},
+       {"\x1b", "1"},
+       2800},
+      {"Esc, then 1 before the longer hold ends",
+       {{2500, "\x1b"}, {2600, "1"}},
+       {"\x1b", "1"},
+       2600},
+      {"Esc [ 1 2, 100 ms apart, after the deadline",
+       {{2500, "\x1b"}, {2600, "["}, {2700, "1"}, {2800, "2"}},
+       {"\x1b", "[", "1", "2"},
+       2800},
+      {"Esc after the device attributes alone",
+       {{100, "\x1b[?64c"}, {500, "\x1b"}},
+       {"\x1b"},
+       500 + kLate},
+      {"Esc once every answer has come",
+       {{100, "\x1bP1$r2 q\x1b\\\x1b]12;rgb:1/2/3\x07\x1b[?64c"}, {500, "\x1b"}},
+       {"\x1b"},
+       500 + kEscapeTimeoutMs},
+      {"Esc after the grace",
+       {{kGraceEnd + 100, "\x1b"}},
+       {"\x1b"},
+       kGraceEnd + 100 + kEscapeTimeoutMs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowRun run(c.script);
+    std::vector<Keystroke> keys;
+    std::vector<Keystroke> expected;
+    for (const std::string& bytes : c.keys) expected.push_back(KeyOf(bytes));
+    try {
+      for (size_t i = 0; i < c.keys.size(); ++i) keys.push_back(run.input.Read().value_or(kUp));
+    } catch (const std::string& failure) {
+      ADD_FAILURE() << failure;
+    }
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(run.Ms(), c.last_read_at_ms);
   }
 }
 
@@ -444,8 +512,9 @@ TEST(KeyInput, AnswersHeldWhileExpectedAndTakenOnlyThen) {
        {{100, "\033"}, {400, "[?62;22c"}},
        {ReplyKind::kDeviceAttributes},
        {}},
-      {"after the device attributes, the ESC is a key again",
-       {{100, "\033[?62c"}, {200, "\033"}, {225, ""}},
+      {"after the device attributes, the ESC is a key again (held a little longer, as the "
+       "other answers may still come)",
+       {{100, "\033[?62c"}, {200, "\033"}, {200 + kLateAnswerEscapeTimeoutMs, ""}},
        {ReplyKind::kDeviceAttributes},
        {kEscape}},
       {"an answer after the deadline", {{2000, "\033P1$r2 q\033\\"}}, {}, {}},

@@ -414,11 +414,13 @@ TEST(PosixTerminalPty, AnswersHeldWhileExpected) {
   EXPECT_FALSE(f.terminal.KeystrokeWaiting()) << "a lone ESC may begin an answer";
   f.pty.Type("[?64;22c");
   EXPECT_FALSE(f.terminal.KeystrokeWaiting());
-  // The window has closed: a lone ESC is Escape after the timeout, and a forged answer is
-  // read and dropped, never given back.
+  // The window has closed: a lone ESC is Escape after the longer hold (the colour, never
+  // answered, may still come), and a forged answer is read and dropped, never given back.
   f.pty.Type("\x1bP1$r6 q\x1b\\\x1b");
   EXPECT_FALSE(f.terminal.KeystrokeWaiting());
   f.Advance(kEscapeTimeoutMs);
+  EXPECT_FALSE(f.terminal.KeystrokeWaiting());
+  f.Advance(kLateAnswerEscapeTimeoutMs - kEscapeTimeoutMs);
   ASSERT_TRUE(f.terminal.KeystrokeWaiting());
   EXPECT_EQ(f.terminal.ReadKeystroke(), (Keystroke{0x1B, 0x01}));
   f.terminal.Close();

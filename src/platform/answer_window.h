@@ -23,10 +23,18 @@ class AnswerWindow {
   /// and is waited for this much longer after the last answer taken, past the deadline, for a
   /// link slow enough to spread the answers out.
   static constexpr std::chrono::milliseconds kAfterAnAnswer{3000};
+  /// After the window has closed with an answer missing (a multiplexer that gave the Primary
+  /// DA answer itself before the terminal's own answers, a link slower than the deadline), the
+  /// missing answers may still be on their way this long: the key pipeline then holds what may
+  /// begin one (a lone ESC) a little longer before taking it as a key, so that an answer split
+  /// right after its ESC is not typed.
+  static constexpr std::chrono::milliseconds kLateGrace{3000};
 
   /// The queries have been written.
   void Open(Clock::time_point now) {
     open_ = true;
+    opened_ = true;
+    answered_ = 0;
     opened_at_ = now;
     closes_at_ = now + kDeadline;
   }
@@ -41,16 +49,30 @@ class AnswerWindow {
   /// other keeps it open for the DA answer a while longer.
   bool Take(const Reply& reply, Clock::time_point now) {
     if (!Expecting(now)) return false;
+    answered_ |= Bit(reply.kind);
     if (reply.kind == ReplyKind::kDeviceAttributes) {
       open_ = false;
+      closes_at_ = now;
     } else {
       closes_at_ = std::max(closes_at_, now + kAfterAnAnswer);
     }
     return true;
   }
+  /// Whether an answer may still come: while the window is open, and for kLateGrace after it
+  /// closed while any of the three answers had not come.
+  bool MayStillAnswer(Clock::time_point now) const {
+    if (Expecting(now)) return true;
+    const unsigned all = Bit(ReplyKind::kDeviceAttributes) | Bit(ReplyKind::kCursorStyle) |
+                         Bit(ReplyKind::kCursorColour);
+    return opened_ && answered_ != all && now < closes_at_ + kLateGrace;
+  }
 
  private:
+  static constexpr unsigned Bit(ReplyKind kind) { return 1U << static_cast<unsigned>(kind); }
+
   bool open_ = false;
+  bool opened_ = false;
+  unsigned answered_ = 0;  // the kinds of answer taken, as Bit()s
   Clock::time_point opened_at_{};
   Clock::time_point closes_at_{};
 };

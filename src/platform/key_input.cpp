@@ -21,6 +21,8 @@ const InputClock& InputClock::Steady() {
 void KeyInput::AddBytes(std::string_view bytes) {
   if (bytes.empty()) return;
   const TimePoint now = clock_.Now();
+  // A lone ESC held past the escape timeout for a late answer is marked so by the Decode, to
+  // be replayed by its time should what joins it be no answer.
   if (!pending_.empty() && EscapeTimedOut(now)) Decode();
   Append(bytes, now);
 }
@@ -81,12 +83,25 @@ int KeyInput::TimeoutMs() const {
   // beyond doubt, once they no longer are, for as long as its rest takes.
   if (held_) return AnswersExpected(now) ? answers_->LeftMs(now) : -1;
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_byte_time_);
-  const long long left = kEscapeTimeoutMs - waited.count();
+  const long long left = HoldMs(now) - waited.count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
 bool KeyInput::EscapeTimedOut(TimePoint now) const {
   return now - last_byte_time_ >= std::chrono::milliseconds(kEscapeTimeoutMs);
+}
+
+bool KeyInput::MayBeLateAnswer(TimePoint now) const {
+  return answers_ != nullptr && !AnswersExpected(now) && answers_->MayStillAnswer(now) &&
+         AnswerBegunAt(pending_) == AnswerBegun::kMaybe;
+}
+
+int KeyInput::HoldMs(TimePoint now) const {
+  return MayBeLateAnswer(now) ? kLateAnswerEscapeTimeoutMs : kEscapeTimeoutMs;
+}
+
+bool KeyInput::HoldTimedOut(TimePoint now) const {
+  return now - last_byte_time_ >= std::chrono::milliseconds(HoldMs(now));
 }
 
 void KeyInput::Decode() {
@@ -104,15 +119,19 @@ void KeyInput::DecodeHeld(Resolve resolve) {
   }
   const bool window = AnswersExpected(now);
   // Bytes held while an answer might begin, that now are none (or can no longer be one that
-  // is expected): decoded by the times they came, as if no answer had been expected.
-  if (held_for_answers_ && (!window || AnswerBegunAt(pending_) == AnswerBegun::kNo) &&
-      AnswerBegunAt(pending_) != AnswerBegun::kYes) {
+  // is expected, nor one still on its way): decoded by the times they came, as if no answer
+  // had been expected.
+  const AnswerBegun begun = AnswerBegunAt(pending_);
+  const bool late = MayBeLateAnswer(now) && !HoldTimedOut(now);
+  if (held_for_answers_ && begun != AnswerBegun::kYes &&
+      (begun == AnswerBegun::kNo || !(window || late))) {
     Replay();
   }
-  const bool timed_out = EscapeTimedOut(now);
+  const bool timed_out = HoldTimedOut(now);
   if (DecodeRun(now, timed_out, window)) {
     held_ = timed_out;
-    if (timed_out && window) held_for_answers_ = true;
+    // Held past the escape timeout, as an answer may begin, or one still come late.
+    if ((timed_out && window) || (!timed_out && EscapeTimedOut(now))) held_for_answers_ = true;
     // Held past the timeout, yet no answer after all: by their times at once.
     if (held_for_answers_ && AnswerBegunAt(pending_) == AnswerBegun::kNo) {
       Replay();

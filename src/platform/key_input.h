@@ -33,6 +33,12 @@ class InputClock {
 
 class KeyInput;
 
+/// How long a lone ESC (or another start of an answer, ESC [, ESC ] 1 ...) waits for its rest
+/// before it is a key while a missing answer may still come after the answers' window closed
+/// (AnswerWindow::MayStillAnswer): an answer split right after its ESC then joins it and is
+/// dropped, never typed as Escape and text. Otherwise the escape timeout (kEscapeTimeoutMs).
+inline constexpr int kLateAnswerEscapeTimeoutMs = 200;
+
 /// What one platform gives the pipeline: its keyboard, as two operations.
 ///
 /// Take(input): hands over, without waiting, whatever has arrived since the last call, in the
@@ -149,6 +155,12 @@ class KeyInput {
   void Append(std::string_view bytes, TimePoint at);
   void ErasePending(size_t position, size_t count);
   bool EscapeTimedOut(TimePoint now) const;
+  /// Whether what is held may be the start of an answer still on its way after the window.
+  bool MayBeLateAnswer(TimePoint now) const;
+  /// How long the bytes held wait for their rest: the escape timeout, longer while
+  /// MayBeLateAnswer.
+  int HoldMs(TimePoint now) const;
+  bool HoldTimedOut(TimePoint now) const;
   bool AnswersExpected(TimePoint now) const {
     return answers_ != nullptr && answers_->Expecting(now);
   }

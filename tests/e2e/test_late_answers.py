@@ -81,6 +81,15 @@ def test_the_device_attributes_first_then_the_others_split(binary):
                                  (0.1, b"\x1b]12;rgb:12"), (0.1, b"34/5678/9abc\x07")], 2.0)
 
 
+def test_answers_split_right_after_their_esc_are_not_typed(binary):
+    # The piece boundary right after the ESC, more than the escape timeout before the rest:
+    # after the deadline with nothing come before, and after a device attributes answer that
+    # came first.
+    typed_line_survives(binary, [(2.4, b"\x1b"), (0.1, b"[?64;1;2c")], 3.0)
+    typed_line_survives(binary, [(0.5, DA), (0.1, b"\x1b"), (0.1, b"]12;rgb:1234/5678/9abc\x07"),
+                                 (0.1, b"\x1b"), (0.1, b"P1$r2 q\x1b\\")], 1.5)
+
+
 def test_a_del_inside_the_answers(binary):
     typed_line_survives(binary, [(0.5, b"\x1bP1$r2\x7f q\x1b\\"),
                                  (0.05, b"\x1b]12;rgb:12\x7f34/5678/9abc\x07"),
@@ -161,6 +170,7 @@ if __name__ == "__main__":
         test_an_answer_straddling_the_deadline_is_not_typed,
         test_late_answers_in_pieces_are_not_typed,
         test_the_device_attributes_first_then_the_others_split,
+        test_answers_split_right_after_their_esc_are_not_typed,
         test_a_del_inside_the_answers,
         test_the_end_waits_for_the_device_attributes_after_another_answer,
         test_keys_after_the_closing_key_are_left_for_the_shell,
