@@ -166,6 +166,7 @@ TEST(Closing, AnyKeyEndsWithBlankScreenAndStatusZero) {
     EXPECT_EQ(s.cursor_row(), 1);
     EXPECT_EQ(s.cursor_column(), 1);
     EXPECT_EQ(run.f.terminal.output, "");
+    EXPECT_EQ(run.f.terminal.keys_left_at_last_key, 1U) << "the terminal told: the key is the last";
   }
 }
 

@@ -49,6 +49,8 @@ class FakeTerminal : public Terminal {
   int presents = 0;
   int restores = 0;
   int discards = 0;
+  /// How many scripted keystrokes were left when the console said the next one ends the run.
+  std::optional<size_t> keys_left_at_last_key;
   std::optional<TextScreen> restored_screen;
 
   void Type(std::string_view text) {
@@ -81,6 +83,7 @@ class FakeTerminal : public Terminal {
     if (keys.empty() && !hang_up_at_end) WaitPastScript();
   }
   void DiscardKeystrokes() override { ++discards; }
+  void NextKeyIsTheLast() override { keys_left_at_last_key = keys.size(); }
   bool InputByteWaiting() override { return input_arrived > 0 || input.empty(); }
   std::optional<uint8_t> ReadInputByte() override {
     if (input.empty()) return std::nullopt;

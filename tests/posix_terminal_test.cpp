@@ -370,6 +370,19 @@ TEST(PosixTerminalPty, RestoreShowsTheScreenAndGivesTheTerminalBack) {
 // with standard input redirected, so do the keys typed at the terminal meanwhile.
 TEST(PosixTerminalPty, KeysTypedAfterTheLastOneTakenAreLeftForTheShell) {
   {
+    // The key that ends the run: nothing after it is read, whether or not this system lets
+    // bytes be put back (those put back would read "ls\n", in the modes given back).
+    PtyFixture f;
+    ASSERT_TRUE(f.pty.ok());
+    f.pty.Type("\x1bOPxls\r");
+    f.terminal.NextKeyIsTheLast();
+    EXPECT_EQ(f.terminal.ReadKeystroke(), (Keystroke{0, 0x3B})) << "F1, its three bytes";
+    TextScreen screen(100, 30);
+    f.terminal.Restore(screen);
+    usleep(20000);
+    EXPECT_EQ(f.pty.Unread(), "xls\r") << "left unread, as typed in raw mode";
+  }
+  {
     PtyFixture f;
     ASSERT_TRUE(f.pty.ok());
     if (!f.pty.CanGiveInputBack()) GTEST_SKIP() << "TIOCSTI not allowed here";

@@ -49,6 +49,7 @@ TEST(Report, OverflowAtTheConsoleThenHoldPrompt) {
   EXPECT_EQ(s.cursor_column(), 1);
   EXPECT_TRUE(f.terminal.keys.empty()) << "the prompt takes a keystroke";
   EXPECT_GE(f.terminal.discards, 1) << "keys typed before the prompt are dropped";
+  EXPECT_EQ(f.terminal.keys_left_at_last_key, 1U) << "the terminal told: the key is the last";
   EXPECT_EQ(f.terminal.output, "");
 }
 

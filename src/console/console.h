@@ -53,6 +53,8 @@ class Console {
   /// Gives the processor up until a keystroke may be waiting; the poll loops call it between
   /// empty polls so that a wait uses no processor time.
   void IdleUntilInput() { keyboard_.IdleUntilInput(); }
+  /// The next key read ends the run: what is typed after it is left for the shell.
+  void NextKeyIsTheLast() { keyboard_.NextKeyIsTheLast(); }
 
   // --- Numbers --------------------------------------------------------------------------
 

@@ -27,6 +27,8 @@ class Keyboard {
   /// Gives the processor up until a keystroke may be waiting, the screen shown first; the poll
   /// loops call it between empty polls so that a wait uses no processor time.
   void IdleUntilInput();
+  /// The next keystroke ends the run: the terminal reads no further than it.
+  void NextKeyIsTheLast() { terminal_.NextKeyIsTheLast(); }
   /// True when a keystroke is waiting (for gathering the characters typed ahead).
   bool KeystrokeWaiting();
   /// Waits for a keystroke that the poll would not report as empty; Ctrl+Break arrives as

@@ -109,6 +109,7 @@ void RunGuard::HoldPrompt() {
   HoldPause();
   terminal_.DiscardKeystrokes();
   terminal_.Present(screen_);
+  terminal_.NextKeyIsTheLast();
   (void)terminal_.ReadKeystroke();  // any keystroke, or the keyboard gone: both end the hold
   ReportLineEnd();
 }

@@ -50,6 +50,9 @@ class Terminal {
   virtual void AwaitInput() = 0;
   /// Drops every keystroke that is waiting.
   virtual void DiscardKeystrokes() = 0;
+  /// The next keystroke taken ends the run: the keyboard is read no further than it, so that
+  /// what is typed after it stays in the terminal's input for the shell. By default nothing.
+  virtual void NextKeyIsTheLast() {}
 
   /// Redirected standard input: true when ReadInputByte has a byte (or the end of the input, or
   /// the terminal gone) without waiting.

@@ -67,6 +67,7 @@ void RunConverter(Console& console, ConverterState& state) {
       }
       if (state.KeyPressed == kF3) {
         ShowClosingCredits(console);
+        console.NextKeyIsTheLast();
         WaitForKey(console, state);
         console.ClearScreen();
         console.EndProgram();

@@ -219,6 +219,10 @@ void PosixTerminal::Take(KeyInput& input) {
   }
   if (!terminal_readable_) return;
   terminal_readable_ = false;
+  if (last_key_next_) {
+    TakeOneKeystroke(input);
+    return;
+  }
   char buffer[4096];
   for (;;) {
     const ssize_t n = read(tty_fd_, buffer, sizeof buffer);
@@ -232,6 +236,26 @@ void PosixTerminal::Take(KeyInput& input) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     input.EndInput();  // end of file, or EIO: the terminal has been closed
     return;
+  }
+}
+
+void PosixTerminal::TakeOneKeystroke(KeyInput& input) {
+  // A byte at a time, only what is there, until a keystroke is whole: what is typed after the
+  // key that ends the run stays unread in the terminal's input, for the shell, also where the
+  // system refuses to have bytes put back into it.
+  for (;;) {
+    char byte = 0;
+    const ssize_t n = read(tty_fd_, &byte, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      input.EndInput();  // end of file, or EIO: the terminal has been closed
+      return;
+    }
+    input.AddBytes(std::string_view(&byte, 1));
+    input.Decode();
+    int waiting = 0;
+    if (input.has_keystroke() || ioctl(tty_fd_, FIONREAD, &waiting) != 0 || waiting <= 0) return;
   }
 }
 

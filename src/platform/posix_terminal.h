@@ -62,6 +62,7 @@ class PosixTerminal : public Terminal, private KeyIntake {
   bool FrameOverdue() override;
   bool KeystrokeWaiting() override;
   std::optional<Keystroke> ReadKeystroke() override;
+  void NextKeyIsTheLast() override { last_key_next_ = true; }
   void AwaitInput() override;
   void DiscardKeystrokes() override;
   bool InputByteWaiting() override;
@@ -74,6 +75,8 @@ class PosixTerminal : public Terminal, private KeyIntake {
   // The keyboard, as the key pipeline takes it (KeyIntake).
   /// Reads what the terminal has sent, without waiting, into `input`; its end ends the input.
   void Take(KeyInput& input) override;
+  /// Take, once the next keystroke ends the run: no byte beyond that keystroke.
+  void TakeOneKeystroke(KeyInput& input);
   /// Waits up to timeout_ms (-1: without limit) for the terminal's bytes, handling meanwhile
   /// the signals and the terminal's taking bytes again.
   void Wait(int timeout_ms) override;
@@ -100,6 +103,7 @@ class PosixTerminal : public Terminal, private KeyIntake {
   int input_fd_ = STDIN_FILENO;
   int output_fd_ = STDOUT_FILENO;
   bool raw_ = false;
+  bool last_key_next_ = false;  // the next keystroke ends the run: read no further than it
   termios raw_mode_{};
   bool finished_ = false;  // the last frame and the give-back have been written
   termios saved_{};

@@ -112,12 +112,15 @@ def test_the_end_waits_for_the_device_attributes_after_another_answer(binary):
 def test_keys_after_the_closing_key_are_left_for_the_shell(binary):
     with Session(binary, link=answers((0.05, STYLE + COLOUR + DA))) as s:
         s.wait_for_menu()
+        time.sleep(0.3)  # the answers in: the end then reads the terminal for nothing else
         s.keys("F3")
         s.wait_for_text(17, "    \u2551", 1)
         s.link_command(send=[[0, b"xls\r".hex()]])  # one read: the closing key and a command
         expect(s.exit_status() == 0, "the run ends")
         left = bytes.fromhex(s.link_report()["left"])
-        expect(left == b"ls\n", f"the command is left for the shell: {left!r}")
+        # Left unread as typed (\r in raw mode), not put back (which would read ls\n): so it
+        # is there also where the system refuses to have bytes put back.
+        expect(left == b"ls\r", f"the command is left unread for the shell: {left!r}")
 
 
 def test_keys_typed_at_the_terminal_with_input_redirected_are_left(binary):
