@@ -436,11 +436,15 @@ TEST(KeyDecoderAlt, CharacterKeysWithoutAlt) {
   ExpectKeystrokes({std::begin(rows), std::end(rows)});
 }
 
-// Alt with a letter reaches the line editor as the bell key it is, never as a typed letter.
+// Alt with a letter reaches the line editor as the bell key it is, never as a typed letter;
+// also with every other modifier held (16, the highest: Meta counts as Alt).
 TEST(KeyDecoderAlt, AltLetterIsAKeyCodeNotACharacter) {
-  const Decoded d = DecodeKey("\033[120;3u", false, {});
-  ASSERT_EQ(d.status, DecodeStatus::kKeystroke);
-  EXPECT_EQ(KeyStringOf(d.keystroke), KeyString::Extended(0x2D));
+  for (const std::string bytes : {"\033[120;3u", "\033[120;16u", "\033[27;16;120~"}) {
+    SCOPED_TRACE(Hex(bytes));
+    const Decoded d = DecodeKey(bytes, false, {});
+    ASSERT_EQ(d.status, DecodeStatus::kKeystroke);
+    EXPECT_EQ(KeyStringOf(d.keystroke), KeyString::Extended(0x2D));
+  }
 }
 
 // Alt with a key that has no Alt code, or with a character beyond ASCII, and keys that have no
