@@ -1,9 +1,11 @@
 // ScanNumber's fast route against the plain reading that defines it: the same value (bit for
 // bit), stop, integer range and fault for every text of a sweep over the syntax and over the
 // values where the fast route takes a short cut (exact integers, one product or one quotient of
-// doubles) or declines one.
+// doubles) or declines one. And the field parser, which has a short cut of its own to the
+// single, against the plain reading rounded to single: the same fault and the same single.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,40 @@
 
 namespace talvexor {
 namespace {
+
+/// The field parser's outcome for a line of one field as the plain reading gives it: the number
+/// rounded to single, and only blanks after it.
+ScanFault PlainField(const std::string& text, float& single) {
+  const ScanResult plain = scan::ScanNumberPlain(text, 0);
+  if (plain.fault != ScanFault::kNone) return plain.fault;
+  single = static_cast<float>(plain.value);
+  if (std::isinf(single)) return ScanFault::kOverflow;
+  size_t p = plain.stop;
+  while (p < text.size() && scan::IsFieldBlank(text[p])) ++p;
+  return p == text.size() ? ScanFault::kNone : ScanFault::kSyntax;
+}
+
+/// The first text of `texts` whose single from ParseFields differs from the plain reading's,
+/// with both; empty when they agree on all.
+std::string FirstFieldDifference(const std::vector<std::string>& texts) {
+  for (const std::string& text : texts) {
+    float fast = 0;
+    float plain = 0;
+    float* const destinations[] = {&fast};
+    const ScanFault fast_fault = ParseFields(text, destinations);
+    const ScanFault plain_fault = PlainField(text, plain);
+    if (fast_fault != plain_fault ||
+        (fast_fault == ScanFault::kNone &&
+         talvexor::BitCast<uint32_t>(fast) != talvexor::BitCast<uint32_t>(plain))) {
+      char report[120];
+      std::snprintf(report, sizeof report, "field: single %a / %a, fault %d / %d",
+                    static_cast<double>(fast), static_cast<double>(plain),
+                    static_cast<int>(fast_fault), static_cast<int>(plain_fault));
+      return "\"" + text + "\" " + report;
+    }
+  }
+  return "";
+}
 
 /// The first text of `texts` on which the two readings differ, from every position up to
 /// `positions`, with what each gave; empty when they agree on all.
@@ -38,7 +74,7 @@ std::string FirstDifference(const std::vector<std::string>& texts, size_t positi
       }
     }
   }
-  return "";
+  return FirstFieldDifference(texts);
 }
 
 std::string Digits(std::mt19937_64& random, int count) {
@@ -203,6 +239,43 @@ TEST(NumberScanSweep, IntegersAndTheirBounds) {
         texts.push_back(text);
       }
     }
+  }
+  EXPECT_EQ(FirstDifference(texts), "");
+}
+
+// The texts nearest the points half way between two singles, where the field parser's short cut
+// must decline: for singles of every binade, the half-way point above each (a double) to 16 to
+// 20 significant digits, each rounded and cut short, with exponents and as plain decimals, and
+// the texts a few units of the last digit on either side.
+TEST(NumberScanSweep, SinglesHalfWay) {
+  std::mt19937 random(2027);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 120000; ++i) {
+    uint32_t bits = static_cast<uint32_t>(random()) & 0x7FFFFFFF;
+    if (i % 3 == 0) {
+      bits = (bits & 0x7F800000) |
+             (random() % 4 == 0 ? 0 : 0x7FFFFF - static_cast<uint32_t>(random() % 3));
+    }
+    if ((bits & 0x7F800000) == 0x7F800000) bits = 0x7F7FFFFF;
+    // The step to the next single up (past the largest, to 2^128).
+    const double single = static_cast<double>(talvexor::BitCast<float>(bits));
+    const double step = bits == 0x7F7FFFFF
+                            ? 0x1p104
+                            : static_cast<double>(talvexor::BitCast<float>(bits + 1)) - single;
+    const double half_way = single + step / 2;
+    for (int digits = 16; digits <= 20; ++digits) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.*e", digits - 1, half_way);
+      texts.emplace_back(text);
+      // The same digits with the last one moved by up to 3 either way (its carry not taken).
+      std::string moved = text;
+      char& last = moved[moved.find('e') - 1];
+      last = static_cast<char>('0' + (last - '0' + 7 + static_cast<int>(random() % 7)) % 10);
+      texts.push_back(moved);
+    }
+    char decimal[400];
+    std::snprintf(decimal, sizeof decimal, "-%.20g", half_way);
+    texts.emplace_back(decimal);
   }
   EXPECT_EQ(FirstDifference(texts), "");
 }

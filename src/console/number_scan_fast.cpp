@@ -160,6 +160,47 @@ inline double DecimalMagnitude(uint64_t digits, int64_t exact_scale) {
   return ScaleDigitsFast(digits, exact_scale);
 }
 
+/// 10^-64 to 10^63 as doubles, each the nearest double to the power (the argument below needs
+/// each only within one unit in the last place of it).
+constexpr std::array<double, 128> kNearPowersOfTen = {
+    1e-64, 1e-63, 1e-62, 1e-61, 1e-60, 1e-59, 1e-58, 1e-57, 1e-56, 1e-55, 1e-54, 1e-53, 1e-52,
+    1e-51, 1e-50, 1e-49, 1e-48, 1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39,
+    1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26,
+    1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13,
+    1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,
+    1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
+    1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,
+    1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,  1e39,
+    1e40,  1e41,  1e42,  1e43,  1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50,  1e51,  1e52,
+    1e53,  1e54,  1e55,  1e56,  1e57,  1e58,  1e59,  1e60,  1e61,  1e62,  1e63};
+
+/// A double whose rounding to single is the rounding to single of ScaleDigits(digits,
+/// exact_scale), for 1 <= digits < 10^18, by one product of doubles; 0 when that is not certain.
+///
+/// Let V be the exact value digits * 10^exact_scale and q the product of `digits` as a double
+/// (within 2^-53 of it), the table's power (within 2^-52) rounded to double (within 2^-53):
+/// |q - V| < 4.001 * 2^-53 * V. With q in [2^e, 2^(e+1)) and u = 2^(e-52) its unit in the last
+/// place, 2^-53 * V < 1.001 u, so |q - V| < 4.01 u. The scaling's extended result X lies within
+/// 2^-61.4 * V < 0.01 u of V (three table entries and three products, each within 2^-64), and
+/// its double D within ulp(X) / 2 <= u of X: all of V, X, D and q lie within 5.02 u of q. The
+/// points half way between two singles, where rounding to single changes its result, are in
+/// q's binade the doubles whose 29 low significand bits are 2^28 (every 2^29 u); the nearest
+/// ones outside it are 2^27 u below 2^e and 2^29 u above 2^(e+1). So when q's 29 low bits
+/// differ from 2^28 by more than 8, no such point lies between q and D, and the two round to
+/// the same single (the infinity included, from the point 2^128 - 2^103 on). Singles below
+/// 2^-125 (the subnormal ones near) and scales beyond the table are left to the caller.
+inline double SingleMagnitude(uint64_t digits, int64_t exact_scale) {
+  const auto index = static_cast<uint64_t>(exact_scale + 64);
+  if (index >= kNearPowersOfTen.size()) return 0;
+  const double q = static_cast<double>(static_cast<int64_t>(digits)) * kNearPowersOfTen[index];
+  const auto bits = BitCast<uint64_t>(q);
+  if ((bits >> 52) < 1023 - 125) return 0;
+  constexpr uint64_t kHalfWay = uint64_t{1} << 28;
+  const uint64_t low = bits & (2 * kHalfWay - 1);
+  if (low - (kHalfWay - 8) <= 16) return 0;
+  return q;
+}
+
 /// The end of a decimal number read by either route, its value by the fast one.
 [[gnu::always_inline]] inline ScanResult ConcludeFast(std::string_view line,
                                                       const DecimalParts& parts) {
@@ -175,7 +216,10 @@ inline double DecimalMagnitude(uint64_t digits, int64_t exact_scale) {
 /// A decimal number, read at once in its usual form: a sign, digits with one point among them
 /// (as many as there are: those after the 18th significant one counted, not kept, as the plain
 /// reading truncates them) and an exponent, with no blank inside and no second point after the
-/// digits. Any other form is left to the plain reading, ReadDecimal.
+/// digits. Any other form is left to the plain reading, ReadDecimal. For kSingle (the field
+/// parser), the value of a number with no suffix is only one whose rounding to single is the
+/// plain reading's: SingleMagnitude where it is certain.
+template <bool kSingle>
 [[gnu::always_inline]] inline ScanResult ScanDecimal(std::string_view line, size_t position) {
   const char* const begin = line.data();
   const char* const end = begin + line.size();
@@ -256,22 +300,34 @@ inline double DecimalMagnitude(uint64_t digits, int64_t exact_scale) {
   parts.stop = static_cast<size_t>(s - begin);
   parts.negative = negative;
   parts.integer = count > 0 && !point && !exponent_letter;
+  if constexpr (kSingle) {
+    if (digits != 0 && (s == end || !scan::IsSuffix(*s))) {
+      const double magnitude = SingleMagnitude(digits, parts.exact_scale);
+      if (magnitude != 0) {
+        ScanResult result;
+        result.value = negative ? -magnitude : magnitude;
+        result.stop = parts.stop;
+        return result;
+      }
+    }
+  }
   return ConcludeFast(line, parts);
 }
 
-/// ScanNumber's body, inlined into the field parser as well.
+/// ScanNumber's body, inlined into the field parser as well (kSingle: ScanDecimal's).
+template <bool kSingle>
 [[gnu::always_inline]] inline ScanResult ScanField(std::string_view line, size_t position) {
   size_t p = position < line.size() ? position : line.size();
   while (p < line.size() && scan::IsFieldBlank(line[p])) ++p;
   if (p < line.size() && line[p] == '&') [[unlikely]]
     return scan::ScanRadix(line, p);
-  return ScanDecimal(line, p);
+  return ScanDecimal<kSingle>(line, p);
 }
 
 }  // namespace
 
 ScanResult ScanNumber(std::string_view line, size_t position) {
-  return ScanField(line, position);
+  return ScanField<false>(line, position);
 }
 
 // The field parser is here, beside the fast route, so that each field's reading is inlined into
@@ -286,7 +342,7 @@ ScanFault ParseInto(std::string_view line, std::span<float* const> destinations,
   const size_t n = line.size();
   size_t p = 0;
   for (size_t i = 0; i < count; ++i) {
-    const ScanResult number = ScanField(line, p);
+    const ScanResult number = ScanField<true>(line, p);
     if (number.fault != ScanFault::kNone) return number.fault;
     // Rounded to nearest, ties to even, as RoundToSingle does: from 2^128 - 2^103 on the
     // magnitude rounds beyond the largest single, to the infinity.
