@@ -337,7 +337,9 @@ namespace {
 using scan::IsFieldBlank;
 
 /// The field parser into `values`, which has room for every destination.
-ScanFault ParseInto(std::string_view line, std::span<float* const> destinations, float* values) {
+[[gnu::always_inline]] inline ScanFault ParseInto(std::string_view line,
+                                                  std::span<float* const> destinations,
+                                                  float* values) {
   const size_t count = destinations.size();
   const size_t n = line.size();
   size_t p = 0;
@@ -362,13 +364,23 @@ ScanFault ParseInto(std::string_view line, std::span<float* const> destinations,
   return ScanFault::kNone;
 }
 
-}  // namespace
-
-ScanFault ParseFields(std::string_view line, std::span<float* const> destinations) {
+/// ParseFields for more fields than one.
+[[gnu::noinline]] ScanFault ParseMany(std::string_view line, std::span<float* const> destinations) {
   std::array<float, 8> values;
   if (destinations.size() <= values.size()) return ParseInto(line, destinations, values.data());
   std::vector<float> more_values(destinations.size());
   return ParseInto(line, destinations, more_values.data());
+}
+
+}  // namespace
+
+ScanFault ParseFields(std::string_view line, std::span<float* const> destinations) {
+  // One field (the F1 entry) with the loop over the fields unrolled.
+  if (destinations.size() == 1) {
+    float value;
+    return ParseInto(line, destinations.first<1>(), &value);
+  }
+  return ParseMany(line, destinations);
 }
 
 }  // namespace talvexor
