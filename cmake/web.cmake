@@ -19,7 +19,7 @@ target_link_options(talvexor PRIVATE
   -Oz -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE -sEXPORT_NAME=createTalvexor -sENVIRONMENT=web
   -sABORTING_MALLOC=0
-  -sINCOMING_MODULE_JS_API=host,onAbort,print,printErr,locateFile)
+  -sINCOMING_MODULE_JS_API=host,onAbort,print,printErr,locateFile,instantiateWasm,wasmOffsetData)
 
 set(TALVEXOR_WEB_MODULES ${CMAKE_SOURCE_DIR}/web/node_modules CACHE PATH
     "The web folder's npm packages (npm ci in web/): xterm.js, and playwright-core and puppeteer-core for the tests")

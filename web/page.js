@@ -299,6 +299,73 @@
 
   // --- A run.
 
+  // The program's .wasm is fetched and compiled once; each run is a new instance of it.
+  let compiledProgram = null;
+  function program() {
+    compiledProgram ??= fetch('talvexor.wasm', { credentials: 'same-origin' })
+      .then((response) => {
+        if (!response.ok) throw new Error(`talvexor.wasm: ${response.status}`);
+        return response.arrayBuffer();
+      })
+      .then(async (bytes) => ({ module: await WebAssembly.compile(bytes),
+                                offsets: codeOffsets(new Uint8Array(bytes)) }));
+    return compiledProgram;
+  }
+
+  // Where each function's code starts in the .wasm: the runtime turns a function's index and
+  // offset in a stack frame into the address an error report names.
+  function codeOffsets(bytes) {
+    let at = 8;
+    const number = () => {
+      let value = 0;
+      for (let shift = 0; ; shift += 7) {
+        const byte = bytes[at++];
+        value += (byte & 127) * 2 ** shift;
+        if (!(byte & 128)) return value;
+      }
+    };
+    const limits = () => {
+      const flags = number();
+      number();
+      if (flags & 1) number();
+    };
+    const offsets = { offset_map: {}, func_starts: [], name_map: {}, import_functions: 0 };
+    let functions = 0;
+    while (at < bytes.length) {
+      const section = bytes[at++];
+      const end = number() + at;
+      if (section === 2) {  // imports: the imported functions come first in the numbering
+        for (let count = number(); count > 0; --count) {
+          at += number();  // module name
+          at += number();  // field name
+          const kind = bytes[at++];
+          if (kind === 0) {
+            ++functions;
+            number();
+          } else if (kind === 1) {
+            ++at;
+            limits();
+          } else if (kind === 2) {
+            limits();
+          } else if (kind === 3) {
+            at += 2;
+          }
+        }
+        offsets.import_functions = functions;
+      } else if (section === 10) {  // code
+        for (let count = number(); count > 0; --count) {
+          const size = number();
+          offsets.offset_map[functions++] = at;
+          offsets.func_starts.push(at);
+          at += size;
+        }
+        break;
+      }
+      at = end;
+    }
+    return offsets;
+  }
+
   function start() {
     endBox.hidden = true;
     for (const button of keyButtons) button.disabled = false;
@@ -399,15 +466,25 @@
       resolveExited(255);
       return;
     }
-    createTalvexor({
+    const fail = (error) => {
+      compiledProgram = null;  // the next run tries again
+      end(`talvexor could not start: ${error}`, 255);
+    };
+    program().then((compiled) => createTalvexor({
       host,
+      wasmOffsetData: compiled.offsets,
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(compiled.module, imports)
+          .then((instance) => receive(instance, compiled.module), fail);
+        return {};
+      },
       onAbort: (what) => end(`talvexor has stopped: ${what}`, 255),
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
-    }).then((instance) => {
+    })).then((instance) => {
       ++liveRuns;
       collected.register(instance, null);
-    }, (error) => end(`talvexor could not start: ${error}`, 255));
+    }, fail);
     terminal.focus();
   }
 

@@ -47,10 +47,19 @@ after(async () => {
 });
 
 /// A new page of `browser` at the menu. Every timer, interval and animation frame the page
-/// asks for is counted from its start (window.talvexorTimers).
+/// asks for is counted from its start (window.talvexorTimers), and every compilation of a
+/// WebAssembly module (window.talvexorCompiles).
 async function openPage(browser, url = server.url) {
   const page = await browser.newPage();
   await page.addInitScript(() => {
+    window.talvexorCompiles = 0;
+    for (const name of ['compile', 'compileStreaming', 'instantiate', 'instantiateStreaming']) {
+      const original = WebAssembly[name];
+      WebAssembly[name] = function (source, ...rest) {
+        if (!(source instanceof WebAssembly.Module)) ++window.talvexorCompiles;
+        return original.call(this, source, ...rest);
+      };
+    }
     const counts = { timeout: 0, interval: 0, frame: 0 };
     window.talvexorTimers = counts;
     const wrap = (name, key) => {
@@ -675,7 +684,8 @@ describe(`the page in ${kBrowser} at a desktop size`, () => {
     await closePage(page);
   });
 
-  test('150 runs one after another in one page, each instance let go', async () => {
+  test('150 runs one after another in one page, each instance let go, the program compiled ' +
+       'once', async () => {
     const page = await openPage(desktop);
     const runs = 150;
     const failed = await page.evaluate(async (n) => {
@@ -706,6 +716,7 @@ describe(`the page in ${kBrowser} at a desktop size`, () => {
       return await menu() ? null : document.getElementById('end').textContent;
     }, runs);
     assert.equal(failed, null);
+    assert.equal(await page.evaluate(() => window.talvexorCompiles), 1, 'compilations');
     await page.collectGarbage();
     // Every instance but the current one collected: in Chromium once collected by force, in
     // Firefox by its own collections under the runs' allocations.
