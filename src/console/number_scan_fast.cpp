@@ -219,7 +219,11 @@ inline double SingleMagnitude(uint64_t digits, int64_t exact_scale) {
 /// digits. Any other form is left to the plain reading, ReadDecimal. For kSingle (the field
 /// parser), the value of a number with no suffix is only one whose rounding to single is the
 /// plain reading's: SingleMagnitude where it is certain.
+// One pass over the text in one body, over the size and complexity guides on purpose: it is the
+// hot path of every typed number and of the batch conversion, and each split into helpers tried
+// cost up to 1 ns a number on the coordinate and 19-digit sets (docs/performance.md).
 template <bool kSingle>
+// NOLINTNEXTLINE(readability-function-size,readability-function-cognitive-complexity)
 [[gnu::always_inline]] inline ScanResult ScanDecimal(std::string_view line, size_t position) {
   const char* const begin = line.data();
   const char* const end = begin + line.size();
