@@ -192,7 +192,8 @@ constexpr std::array<double, 128> kNearPowersOfTen = {
 inline double SingleMagnitude(uint64_t digits, int64_t exact_scale) {
   const auto index = static_cast<uint64_t>(exact_scale + 64);
   if (index >= kNearPowersOfTen.size()) return 0;
-  const double q = static_cast<double>(static_cast<int64_t>(digits)) * kNearPowersOfTen[index];
+  const double q = static_cast<double>(static_cast<int64_t>(digits)) *
+                   kNearPowersOfTen[static_cast<size_t>(index)];
   const auto bits = BitCast<uint64_t>(q);
   if ((bits >> 52) < 1023 - 125) return 0;
   constexpr uint64_t kHalfWay = uint64_t{1} << 28;
