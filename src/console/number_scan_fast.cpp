@@ -189,7 +189,7 @@ constexpr std::array<double, 128> kNearPowersOfTen = {
 /// differ from 2^28 by more than 8, no such point lies between q and D, and the two round to
 /// the same single (the infinity included, from the point 2^128 - 2^103 on). Singles below
 /// 2^-125 (the subnormal ones near) and scales beyond the table are left to the caller.
-inline double SingleMagnitude(uint64_t digits, int64_t exact_scale) {
+[[maybe_unused]] inline double SingleMagnitude(uint64_t digits, int64_t exact_scale) {
   const auto index = static_cast<uint64_t>(exact_scale + 64);
   if (index >= kNearPowersOfTen.size()) return 0;
   const double q = static_cast<double>(static_cast<int64_t>(digits)) *
@@ -341,6 +341,17 @@ namespace {
 
 using scan::IsFieldBlank;
 
+// The field parser's own fast routes (the single by SingleMagnitude and its table, the one
+// field unrolled) are left out where small code matters more than the parser's speed (the web
+// page's build): every field is then read by the scanner's route, whose single is the plain
+// reading's by its own proof (ScanNumber, not a copy of it), and one copy of the parser serves
+// every count of fields.
+#if defined(TALVEXOR_SMALL_CODE)
+constexpr bool kFastEntry = false;
+#else
+constexpr bool kFastEntry = true;
+#endif
+
 /// The field parser into `values`, which has room for every destination.
 [[gnu::always_inline]] inline ScanFault ParseInto(std::string_view line,
                                                   std::span<float* const> destinations,
@@ -349,7 +360,7 @@ using scan::IsFieldBlank;
   const size_t n = line.size();
   size_t p = 0;
   for (size_t i = 0; i < count; ++i) {
-    const ScanResult number = ScanField<true>(line, p);
+    const ScanResult number = kFastEntry ? ScanField<true>(line, p) : ScanNumber(line, p);
     if (number.fault != ScanFault::kNone) return number.fault;
     // Rounded to nearest, ties to even, as RoundToSingle does: from 2^128 - 2^103 on the
     // magnitude rounds beyond the largest single, to the infinity.
@@ -371,17 +382,22 @@ using scan::IsFieldBlank;
 
 /// ParseFields for more fields than one.
 [[gnu::noinline]] ScanFault ParseMany(std::string_view line, std::span<float* const> destinations) {
+  // One call of the inlined parser, whichever room the values take (its body is large).
   std::array<float, 8> values;
-  if (destinations.size() <= values.size()) return ParseInto(line, destinations, values.data());
-  std::vector<float> more_values(destinations.size());
-  return ParseInto(line, destinations, more_values.data());
+  std::vector<float> more_values;
+  float* room = values.data();
+  if (destinations.size() > values.size()) {
+    more_values.resize(destinations.size());
+    room = more_values.data();
+  }
+  return ParseInto(line, destinations, room);
 }
 
 }  // namespace
 
 ScanFault ParseFields(std::string_view line, std::span<float* const> destinations) {
   // One field (the F1 entry) with the loop over the fields unrolled.
-  if (destinations.size() == 1) {
+  if (kFastEntry && destinations.size() == 1) {
     float value;
     return ParseInto(line, destinations.first<1>(), &value);
   }
