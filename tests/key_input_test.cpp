@@ -194,6 +194,19 @@ struct WindowRun {
         std::chrono::duration_cast<std::chrono::milliseconds>(clock.Now().time_since_epoch())
             .count());
   }
+  // The keys the pipeline reads, as many as `typed` has, each checked against the key its bytes
+  // are typed as; a read that runs past the script is a failure of its own.
+  void ExpectKeys(const std::vector<std::string>& typed) {
+    std::vector<Keystroke> keys;
+    std::vector<Keystroke> expected;
+    for (const std::string& bytes : typed) expected.push_back(KeyOf(bytes));
+    try {
+      for (size_t i = 0; i < typed.size(); ++i) keys.push_back(input.Read().value_or(kUp));
+    } catch (const std::string& failure) {
+      ADD_FAILURE() << failure;
+    }
+    EXPECT_EQ(keys, expected);
+  }
 };
 
 // Keys typed slowly while an answer may begin are held only as long as they may be one: once
@@ -217,15 +230,7 @@ TEST(KeyInputAnswers, KeysTypedSlowlyWhileAnswersAreExpectedAreNotDropped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WindowRun run(c.script);
-    std::vector<Keystroke> keys;
-    std::vector<Keystroke> expected;
-    for (const std::string& bytes : c.keys) expected.push_back(KeyOf(bytes));
-    try {
-      for (size_t i = 0; i < c.keys.size(); ++i) keys.push_back(run.input.Read().value_or(kUp));
-    } catch (const std::string& failure) {
-      ADD_FAILURE() << failure;
-    }
-    EXPECT_EQ(keys, expected);
+    run.ExpectKeys(c.keys);
     EXPECT_TRUE(run.replies.empty());
   }
 }
@@ -328,15 +333,7 @@ TEST(KeyInputAnswers, AnEscTypedWhileAnAnswerMayStillComeIsTheKeyALittleLater) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WindowRun run(c.script);
-    std::vector<Keystroke> keys;
-    std::vector<Keystroke> expected;
-    for (const std::string& bytes : c.keys) expected.push_back(KeyOf(bytes));
-    try {
-      for (size_t i = 0; i < c.keys.size(); ++i) keys.push_back(run.input.Read().value_or(kUp));
-    } catch (const std::string& failure) {
-      ADD_FAILURE() << failure;
-    }
-    EXPECT_EQ(keys, expected);
+    run.ExpectKeys(c.keys);
     EXPECT_EQ(run.Ms(), c.last_read_at_ms);
   }
 }
