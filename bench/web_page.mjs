@@ -12,6 +12,7 @@ import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 import { openBrowser } from '../tests/web/browsers.mjs';
+import { runAndStartAgain } from '../tests/web/restarts.mjs';
 import { kSite, serveSite } from '../tests/web/site.mjs';
 
 const site = process.argv[2] || kSite;
@@ -221,30 +222,7 @@ try {
     let running = 0;  // the time in the runs themselves, the samples apart
     for (let done = 0; done < kRuns; done += step) {
       const started = performance.now();
-      const failed = await runs.evaluate(async (n) => {
-        const terminal = window.talvexor.terminal;
-        const row = (y) => terminal.buffer.active.getLine(y).translateToString(true);
-        const until = (predicate) => new Promise((resolve) => {
-          if (predicate()) return resolve();
-          const listening = terminal.onWriteParsed(() => {
-            if (!predicate()) return;
-            listening.dispose();
-            resolve();
-          });
-        });
-        const menu = () => Promise.race([
-          until(() => row(1).includes('Select by pressing')).then(() => true),
-          window.talvexor.exited.then(() => false)]);
-        for (let i = 0; i < n; ++i) {
-          if (!await menu()) return document.getElementById('end').textContent;
-          terminal.input('\x1bOR', true);
-          await until(() => row(16).includes('courtesy'));
-          terminal.input('x', true);
-          await window.talvexor.exited;
-          document.getElementById('restart').click();
-        }
-        return await menu() ? null : document.getElementById('end').textContent;
-      }, Math.min(step, kRuns - done));
+      const failed = await runs.evaluate(runAndStartAgain, Math.min(step, kRuns - done));
       running += performance.now() - started;
       if (failed !== null) {
         console.log(`a run failed after ${done} runs: ${failed}`);

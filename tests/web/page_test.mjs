@@ -13,6 +13,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { kDesktop, kPhone, openBrowser } from './browsers.mjs';
+import { runAndStartAgain } from './restarts.mjs';
 import { kSite, readScreen, serveSite } from './site.mjs';
 import { TmuxSession } from './tmux.mjs';
 
@@ -688,33 +689,7 @@ describe(`the page in ${kBrowser} at a desktop size`, () => {
        'once', async () => {
     const page = await openPage(desktop);
     const runs = 150;
-    const failed = await page.evaluate(async (n) => {
-      const terminal = window.talvexor.terminal;
-      const row = (y) => terminal.buffer.active.getLine(y).translateToString(true);
-      const until = (predicate) => new Promise((resolve) => {
-        if (predicate()) return resolve();
-        const listening = terminal.onWriteParsed(() => {
-          if (!predicate()) return;
-          listening.dispose();
-          resolve();
-        });
-      });
-      // The menu, or the end of a run that could not start.
-      const menu = async () => {
-        const shown = until(() => row(1).includes('Select by pressing')).then(() => true);
-        return Promise.race([shown, window.talvexor.exited.then(() => false)]);
-      };
-      for (let i = 0; i < n; ++i) {
-        if (!await menu()) return `run ${i + 1}: ${document.getElementById('end').textContent}`;
-        terminal.input('\x1bOR', true);  // F3
-        await until(() => row(16).includes('courtesy'));
-        terminal.input('x', true);
-        const status = await window.talvexor.exited;
-        if (status !== 0) return `run ${i + 1}: status ${status}, ${document.getElementById('end').textContent}`;
-        document.getElementById('restart').click();
-      }
-      return await menu() ? null : document.getElementById('end').textContent;
-    }, runs);
+    const failed = await page.evaluate(runAndStartAgain, runs);
     assert.equal(failed, null);
     assert.equal(await page.evaluate(() => window.talvexorCompiles), 1, 'compilations');
     await page.collectGarbage();
