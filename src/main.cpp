@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "answers.h"
 #include "arguments.h"
-#include "batch/batch.h"
 #include "platform/posix_terminal.h"
 #include "program.h"
 
@@ -19,27 +19,10 @@ int main(int argc, char** argv) {
   const bool output_closed = fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
   talvexor::platform::ClaimStandardDescriptors();
   const talvexor::Arguments arguments = talvexor::ReadArguments(argc, argv);
-  switch (arguments.request) {
-    case talvexor::Request::kRun:
-      break;
-    case talvexor::Request::kUsageError:
-      std::fputs(arguments.error.c_str(), stderr);
-      return 2;
-    case talvexor::Request::kHelp:
-    case talvexor::Request::kVersion:
-      // A reader gone is a failed write (status 1), not the end of the process.
-      std::signal(SIGPIPE, SIG_IGN);
-      return talvexor::WriteAnswer(arguments.request == talvexor::Request::kHelp
-                                       ? talvexor::HelpText()
-                                       : talvexor::VersionLine(),
-                                   output_closed);
-    case talvexor::Request::kToDms:
-    case talvexor::Request::kToDecimal:
-      std::signal(SIGPIPE, SIG_IGN);
-      return talvexor::batch::RunBatch(
-          arguments.request == talvexor::Request::kToDms ? talvexor::batch::Direction::kToDms
-                                                         : talvexor::batch::Direction::kToDecimal,
-          arguments.files, talvexor::batch::OwnSystem(), output_closed);
+  if (arguments.request != talvexor::Request::kRun) {
+    // A reader gone is a failed write (status 1), not the end of the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    return talvexor::AnswerArguments(arguments, output_closed);
   }
   std::setlocale(LC_ALL, "");
 

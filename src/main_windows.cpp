@@ -2,39 +2,19 @@
 #include <cstdio>
 #include <string>
 
+#include "answers.h"
 #include "arguments.h"
-#include "batch/batch.h"
 #include "platform/windows/windows_terminal.h"
 #include "program.h"
 
 int main(int argc, char** argv) {
   const talvexor::Arguments arguments = talvexor::ReadArguments(argc, argv);
-  switch (arguments.request) {
-    case talvexor::Request::kRun:
-      break;
-    case talvexor::Request::kUsageError:
-      std::fputs(arguments.error.c_str(), stderr);
-      return 2;
-    case talvexor::Request::kHelp:
-    case talvexor::Request::kVersion: {
-      // A standard output that was never given (closed) has no handle, or an invalid one:
-      // the C runtime's stream over it fails its write, as the POSIX entry point does too.
-      const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-      const bool output_closed = output == nullptr || output == INVALID_HANDLE_VALUE;
-      return talvexor::WriteAnswer(arguments.request == talvexor::Request::kHelp
-                                       ? talvexor::HelpText()
-                                       : talvexor::VersionLine(),
-                                   output_closed);
-    }
-    case talvexor::Request::kToDms:
-    case talvexor::Request::kToDecimal: {
-      const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-      return talvexor::batch::RunBatch(arguments.request == talvexor::Request::kToDms
-                                           ? talvexor::batch::Direction::kToDms
-                                           : talvexor::batch::Direction::kToDecimal,
-                                       arguments.files, talvexor::batch::OwnSystem(),
-                                       output == nullptr || output == INVALID_HANDLE_VALUE);
-    }
+  if (arguments.request != talvexor::Request::kRun) {
+    // A standard output that was never given (closed) has no handle, or an invalid one:
+    // nothing written there arrives, as the POSIX entry point finds too.
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    return talvexor::AnswerArguments(arguments,
+                                     output == nullptr || output == INVALID_HANDLE_VALUE);
   }
   talvexor::platform::windows::WindowsTerminal terminal;
   const int status = talvexor::RunProgram(terminal, [] {
